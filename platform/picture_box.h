@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QCursor>
+#include <QFrame>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include "canvas.h"
+#include "colour_value.h"
+
+namespace platform {
+
+// A sunken box with a background colour, an optional picture at its top-left
+// corner, a persistent backing image that painters draw on, and its own mouse
+// pointer. Raises MouseDown and MouseUp for every button, and Click when the
+// left button is pressed and released over it.
+class PictureBox final : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit PictureBox(QWidget* parent);
+
+    [[nodiscard]] colour::ColorValue BackColor() const { return backColor_; }
+    void SetBackColor(colour::ColorValue colour);
+
+    void SetPicture(const QPixmap& picture);
+    void ClearPicture();
+    [[nodiscard]] bool HasPicture() const { return !picture_.isNull(); }
+
+    // The custom pointer is remembered but shown only while UseCustomPointer(true).
+    void SetMouseIcon(const QCursor& cursor) { mouseIcon_ = cursor; }
+    [[nodiscard]] const QCursor& MouseIcon() const { return mouseIcon_; }
+    void UseCustomPointer(bool custom);
+
+    // Runs `paint` with a canvas over the backing image (logical pixels of the
+    // drawable area) and schedules a repaint, so the box shows it next time the
+    // toolkit paints.
+    template <class Paint>
+    void Draw(Paint&& paint) {
+        BackingCanvas canvas(*this);
+        paint(static_cast<colour::Canvas&>(canvas));
+        update();
+    }
+
+    // Shows the backing image now instead of at the next repaint.
+    void Refresh() { repaint(); }
+
+    [[nodiscard]] const QImage& BackingImage() const { return backing_; }
+
+signals:
+    void MouseDown(Qt::MouseButton button);
+    void MouseUp(Qt::MouseButton button);
+    void Click();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    class BackingCanvas final : public colour::Canvas {
+    public:
+        explicit BackingCanvas(PictureBox& box);
+        [[nodiscard]] colour::Size DrawableSize() const override { return size_; }
+        void FillRectangle(colour::Point from, colour::Point to, colour::ColorValue colour) override;
+
+    private:
+        QPainter painter_;
+        colour::Size size_;
+    };
+
+    void EnsureBackingImage();
+
+    colour::ColorValue backColor_;
+    QPixmap picture_;
+    QImage backing_;
+    QCursor mouseIcon_;
+    bool clickArmed_ = false;
+};
+
+}  // namespace platform

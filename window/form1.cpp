@@ -1,0 +1,148 @@
+#include "form1.h"
+
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+#include "layout.h"
+#include "picture_box.h"
+#include "scroll_bar.h"
+#include "topmost.h"
+
+#include "assets/arrow.xpm"
+#include "assets/tintovo.xpm"
+
+namespace {
+
+constexpr QPoint kArrowHotSpot(15, 7);  // the arrow's tip
+
+QFont ArialFont() {
+    QFont font(QStringLiteral("Arial"));
+    // QFont's constructor takes whole points only.
+    font.setPointSizeF(window::kArialPointSize);
+    font.setWeight(QFont::Normal);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+void ApplyLayout(QWidget& control, const window::ControlLayout& row) {
+    control.setObjectName(QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size())));
+    control.setGeometry(window::PixelRect(row));
+    if (row.arial) {
+        control.setFont(ArialFont());
+    }
+    const QString caption =
+        QString::fromUtf8(row.caption.data(), static_cast<qsizetype>(row.caption.size()));
+    if (auto* label = qobject_cast<QLabel*>(&control)) {
+        label->setText(caption);
+        const Qt::Alignment horizontal =
+            row.alignment == window::Alignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
+        label->setAlignment(horizontal | Qt::AlignTop);
+    } else if (auto* button = qobject_cast<QPushButton*>(&control)) {
+        button->setText(caption);
+    } else if (auto* frame = qobject_cast<QGroupBox*>(&control)) {
+        frame->setTitle(caption);
+    }
+}
+
+}  // namespace
+
+template <class Control>
+Control* Form1::Make(std::string_view name) {
+    const window::ControlLayout& row = window::LayoutOf(name);
+    QWidget* parent = row.parent == window::ParentKind::Frame1 ? static_cast<QWidget*>(Frame1) : this;
+    auto* control = new Control(parent);
+    ApplyLayout(*control, row);
+    return control;
+}
+
+Form1::Form1() {
+    setWindowTitle(QStringLiteral("Tintovo 3.0 by Quarnel"));
+    setWindowIcon(QIcon(QPixmap(tintovo_xpm)));
+    // A fixed window with minimise and close but no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    Frame1 = Make<QGroupBox>("Frame1");
+    Picture1 = Make<platform::PictureBox>("Picture1");
+    Label1 = Make<QLabel>("Label1");
+    Label2 = Make<QLabel>("Label2");
+    Text2 = Make<QLineEdit>("Text2");
+    Label3 = Make<QLabel>("Label3");
+    Text3 = Make<QLineEdit>("Text3");
+    PicColorDis = Make<platform::PictureBox>("PicColorDis");
+    Label4 = Make<QLabel>("Label4");
+    SRed = Make<platform::ScrollBar>("SRed");
+    Label5 = Make<QLabel>("Label5");
+    SGreen = Make<platform::ScrollBar>("SGreen");
+    Label6 = Make<QLabel>("Label6");
+    SBlue = Make<platform::ScrollBar>("SBlue");
+    Text1 = Make<QLineEdit>("Text1");
+    Command1 = Make<QPushButton>("Command1");
+    RelatedColors = Make<platform::PictureBox>("RelatedColors");
+    HoldColors = Make<platform::PictureBox>("HoldColors");
+    picture2 = Make<QLabel>("picture2");
+    picture2->setPixmap(QPixmap(arrow_xpm));
+    picture2->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1);
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    ChainTabOrder();
+
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(SRed, &platform::ScrollBar::Change, this, &Form1::SRed_Change);
+    connect(SRed, &platform::ScrollBar::Scroll, this, &Form1::SRed_Scroll);
+    connect(SGreen, &platform::ScrollBar::Change, this, &Form1::SGreen_Change);
+    connect(SGreen, &platform::ScrollBar::Scroll, this, &Form1::SGreen_Scroll);
+    connect(SBlue, &platform::ScrollBar::Change, this, &Form1::SBlue_Change);
+    connect(SBlue, &platform::ScrollBar::Scroll, this, &Form1::SBlue_Scroll);
+
+    Form_Load();
+
+    // Set before the first show, the geometry places the client area, not the
+    // frame, at the given screen position. It comes after the load handler
+    // because changing the window flags resets that choice.
+    const QRect client = window::PixelRect(window::kClientLeft, window::kClientTop,
+                                           window::kClientWidth, window::kClientHeight);
+    setGeometry(client);
+    setFixedSize(client.size());
+}
+
+void Form1::ChainTabOrder() {
+    std::vector<const window::ControlLayout*> chain;
+    for (const window::ControlLayout& row : window::kFormLayout) {
+        if (row.tabIndex >= 0 && row.kind != window::ControlKind::Frame &&
+            row.kind != window::ControlKind::Label) {
+            chain.push_back(&row);
+        }
+    }
+    std::sort(chain.begin(), chain.end(),
+              [](const auto* a, const auto* b) { return a->tabIndex < b->tabIndex; });
+    QWidget* previous = nullptr;
+    for (const window::ControlLayout* row : chain) {
+        auto* control = findChild<QWidget*>(
+            QString::fromUtf8(row->name.data(), static_cast<qsizetype>(row->name.size())));
+        if (previous != nullptr) {
+            setTabOrder(previous, control);
+        }
+        previous = control;
+    }
+}
+
+void Form1::Form_Load() {
+    platform::MakeTopmost(*this);
+    const QPixmap arrow = picture2->pixmap();
+    Picture1->SetMouseIcon(QCursor(arrow, kArrowHotSpot.x(), kArrowHotSpot.y()));
+    Picture1->SetPicture(arrow);
+    UpdateRelated = true;
+    Picture1->setFocus();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// Form1 is the program's only window and owns all of its state: the controls,
+// UpdateRelated and HeldColorList. The current colour has no variable of its
+// own; it is the background colour of the swatch PicColorDis, and only the
+// routines that set it (ApplySliders, and the screen sampler) write it.
+//
+// Each handler is named Control_Event and calls the routines it needs in order.
+// The routines live in the folder of the subsystem they belong to: window/ for
+// start-up, the sliders, the strips and the About box; picking/ for sampling
+// the screen and the pick gestures. The colour arithmetic itself is in colour/.
+
+#include <QWidget>
+#include <string_view>
+
+#include "colour_value.h"
+#include "held_strip.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace platform {
+class PictureBox;
+class ScrollBar;
+}  // namespace platform
+
+class Form1 final : public QWidget {
+    Q_OBJECT
+
+public:
+    Form1();
+
+    // While true, every slider change repaints the related strip.
+    bool UpdateRelated = false;
+    // The ten latest picks, newest at index 0.
+    colour::HeldColorList HeldColorList{};
+
+    // Swatch, readouts and (while UpdateRelated) the related strip follow the sliders.
+    void ApplySliders();
+    // Paints the shades around `colour` into RelatedColors and shows them at once.
+    void DrawRelatedColors(colour::ColorValue colour);
+    // Paints HeldColorList into HoldColors; it shows at the next repaint.
+    void DrawHeldColors();
+    // Puts `colour` at the front of HeldColorList.
+    void PushHeldColor(colour::ColorValue colour);
+
+private:
+    template <class Control>
+    Control* Make(std::string_view name);
+    void ChainTabOrder();
+
+    void Form_Load();
+    void Command1_Click();
+    void SRed_Change() { ApplySliders(); }
+    void SRed_Scroll() { ApplySliders(); }
+    void SGreen_Change() { ApplySliders(); }
+    void SGreen_Scroll() { ApplySliders(); }
+    void SBlue_Change() { ApplySliders(); }
+    void SBlue_Scroll() { ApplySliders(); }
+
+    // Controls, under their layout names (which are also their objectNames).
+    QGroupBox* Frame1 = nullptr;
+    platform::PictureBox* Picture1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* Text3 = nullptr;
+    platform::PictureBox* PicColorDis = nullptr;
+    QLabel* Label4 = nullptr;
+    platform::ScrollBar* SRed = nullptr;
+    QLabel* Label5 = nullptr;
+    platform::ScrollBar* SGreen = nullptr;
+    QLabel* Label6 = nullptr;
+    platform::ScrollBar* SBlue = nullptr;
+    platform::PictureBox* RelatedColors = nullptr;
+    platform::PictureBox* HoldColors = nullptr;
+    QTimer* Timer1 = nullptr;
+    QLabel* picture2 = nullptr;
+};

@@ -1,0 +1,17 @@
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "display.h"
+#include "form1.h"
+
+int main(int argc, char* argv[]) {
+    if (const auto problem = platform::PrepareDisplay()) {
+        std::fprintf(stderr, "tintovo: %s\n", problem->c_str());
+        return EXIT_FAILURE;
+    }
+    QApplication application(argc, argv);
+    Form1 form;
+    form.show();
+    return application.exec();
+}

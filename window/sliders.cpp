@@ -1,0 +1,32 @@
+#include <QLineEdit>
+
+#include "form1.h"
+#include "picture_box.h"
+#include "scroll_bar.h"
+
+namespace {
+
+QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+
+colour::ChannelValue ChannelFrom(const platform::ScrollBar& slider) {
+    return static_cast<colour::ChannelValue>(slider.value());
+}
+
+}  // namespace
+
+void Form1::ApplySliders() {
+    const colour::ChannelValue red = ChannelFrom(*SRed);
+    const colour::ChannelValue green = ChannelFrom(*SGreen);
+    const colour::ChannelValue blue = ChannelFrom(*SBlue);
+    const colour::ChannelTexts texts{colour::ChannelText(red), colour::ChannelText(green),
+                                     colour::ChannelText(blue)};
+
+    // Every step writes, changed or not: a run with unchanged sliders shows nothing new.
+    PicColorDis->SetBackColor(colour::Compose(red, green, blue));
+    Text1->setText(ToQString(colour::RgbReadout(texts)));
+    Text2->setText(ToQString(colour::HtmlReadout(texts)));
+    Text3->setText(ToQString(colour::LongReadout(PicColorDis->BackColor())));
+    if (UpdateRelated) {
+        DrawRelatedColors(PicColorDis->BackColor());
+    }
+}

@@ -1,0 +1,16 @@
+#include "form1.h"
+#include "picture_box.h"
+#include "related_strip.h"
+
+void Form1::DrawRelatedColors(colour::ColorValue colour) {
+    RelatedColors->Draw([colour](colour::Canvas& canvas) { colour::PaintRelatedColors(canvas, colour); });
+    RelatedColors->Refresh();
+}
+
+void Form1::PushHeldColor(colour::ColorValue colour) {
+    HeldColorList = colour::PushHeldColor(HeldColorList, colour);
+}
+
+void Form1::DrawHeldColors() {
+    HoldColors->Draw([this](colour::Canvas& canvas) { colour::PaintHeldColors(canvas, HeldColorList); });
+}
