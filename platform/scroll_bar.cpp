@@ -1,5 +1,7 @@
 #include "scroll_bar.h"
 
+#include <QKeyEvent>
+
 namespace platform {
 
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
@@ -19,6 +21,34 @@ ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
         }
     });
     connect(this, &QAbstractSlider::sliderReleased, this, &ScrollBar::Change);
+}
+
+void ScrollBar::keyPressEvent(QKeyEvent* event) {
+    // Qt's scroll bars invert their controls, which turns Right into a step down.
+    switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            triggerAction(SliderSingleStepAdd);
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            triggerAction(SliderSingleStepSub);
+            break;
+        case Qt::Key_PageDown:
+            triggerAction(SliderPageStepAdd);
+            break;
+        case Qt::Key_PageUp:
+            triggerAction(SliderPageStepSub);
+            break;
+        case Qt::Key_Home:
+            triggerAction(SliderToMinimum);
+            break;
+        case Qt::Key_End:
+            triggerAction(SliderToMaximum);
+            break;
+        default:
+            QScrollBar::keyPressEvent(event);
+    }
 }
 
 }  // namespace platform

@@ -7,7 +7,9 @@ namespace platform {
 // A horizontal scroll bar that raises Scroll for each step of a thumb drag and
 // Change for every other change of value (arrows, track, keyboard, a value set
 // by the program) plus once when a thumb drag ends. Setting the current value
-// again raises nothing.
+// again raises nothing. Keys step as on a classic scroll bar: Right and Down
+// one step up, Left and Up one down, Page Down and Page Up ten, Home and End
+// the ends.
 class ScrollBar final : public QScrollBar {
     Q_OBJECT
 
@@ -17,6 +19,9 @@ public:
 signals:
     void Change();
     void Scroll();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace platform

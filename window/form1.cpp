@@ -61,7 +61,7 @@ Control* Form1::Make(std::string_view name) {
     return control;
 }
 
-Form1::Form1() {
+Form1::Form1(platform::Screen& screen) : screen_(screen) {
     setWindowTitle(QStringLiteral("Tintovo 3.0 by Quarnel"));
     setWindowIcon(QIcon(QPixmap(tintovo_xpm)));
     // A fixed window with minimise and close but no maximise.
@@ -105,6 +105,11 @@ Form1::Form1() {
     connect(SGreen, &platform::ScrollBar::Scroll, this, &Form1::SGreen_Scroll);
     connect(SBlue, &platform::ScrollBar::Change, this, &Form1::SBlue_Change);
     connect(SBlue, &platform::ScrollBar::Scroll, this, &Form1::SBlue_Scroll);
+    connect(Picture1, &platform::PictureBox::MouseDown, this, &Form1::Picture1_MouseDown);
+    connect(Picture1, &platform::PictureBox::MouseUp, this, &Form1::Picture1_MouseUp);
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(HoldColors, &platform::PictureBox::Click, this, &Form1::HoldColors_Click);
+    connect(RelatedColors, &platform::PictureBox::Click, this, &Form1::RelatedColors_Click);
 
     Form_Load();
 

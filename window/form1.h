@@ -24,6 +24,7 @@ class QTimer;
 
 namespace platform {
 class PictureBox;
+class Screen;
 class ScrollBar;
 }  // namespace platform
 
@@ -31,7 +32,8 @@ class Form1 final : public QWidget {
     Q_OBJECT
 
 public:
-    Form1();
+    // Picks read pixels from `screen`, which must outlive the window.
+    explicit Form1(platform::Screen& screen);
 
     // While true, every slider change repaints the related strip.
     bool UpdateRelated = false;
@@ -46,6 +48,8 @@ public:
     void DrawHeldColors();
     // Puts `colour` at the front of HeldColorList.
     void PushHeldColor(colour::ColorValue colour);
+    // Makes the pixel under the pointer the current colour.
+    void SampleScreen();
 
 private:
     template <class Control>
@@ -60,6 +64,15 @@ private:
     void SGreen_Scroll() { ApplySliders(); }
     void SBlue_Change() { ApplySliders(); }
     void SBlue_Scroll() { ApplySliders(); }
+    void Picture1_MouseDown(Qt::MouseButton button);
+    void Picture1_MouseUp(Qt::MouseButton button);
+    void Timer1_Timer();
+    void HoldColors_Click();
+    void RelatedColors_Click();
+
+    platform::Screen& screen_;
+    // Set while SampleScreen runs, which lets pending events (and so timer ticks) through.
+    bool sampling_ = false;
 
     // Controls, under their layout names (which are also their objectNames).
     QGroupBox* Frame1 = nullptr;

@@ -4,6 +4,7 @@
 
 #include "display.h"
 #include "form1.h"
+#include "x11_screen.h"
 
 int main(int argc, char* argv[]) {
     if (const auto problem = platform::PrepareDisplay()) {
@@ -11,7 +12,8 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;
     }
     QApplication application(argc, argv);
-    Form1 form;
+    platform::X11Screen screen;
+    Form1 form(screen);
     form.show();
     return application.exec();
 }

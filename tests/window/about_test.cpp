@@ -9,6 +9,7 @@
 
 #include "about.h"
 #include "form1.h"
+#include "memory_screen.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ TEST(AboutMessage, FiveTabSeparatedLinesEachEndedByCarriageReturn) {
 }
 
 TEST(AboutBox, ShowsEachLineOnItsOwnAndBlocksTheWindow) {
-    Form1 form;
+    platform::MemoryScreen screen;
+    Form1 form(screen);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     auto* button = form.findChild<QPushButton*>("Command1");

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "form1.h"
+#include "memory_screen.h"
 #include "picture_box.h"
 #include "qt_colour.h"
 
@@ -130,7 +131,8 @@ protected:
         return control;
     }
 
-    Form1 form;
+    platform::MemoryScreen screen;
+    Form1 form{screen};
 };
 
 TEST_F(FormTest, EveryControlSitsWhereTheLayoutPutsIt) {

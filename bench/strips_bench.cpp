@@ -1,0 +1,86 @@
+// What one slider event costs on the standard strip: a full DrawRelatedColors
+// (101 columns into the backing image plus the immediate repaint), a thumb drag
+// across the whole range, and the floor of filling the strip's pixels once.
+#include <QImage>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+#include "form1.h"
+#include "memory_screen.h"
+#include "picture_box.h"
+#include "qt_colour.h"
+#include "scroll_bar.h"
+
+namespace {
+
+struct ShownForm {
+    ShownForm() {
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+    }
+    platform::PictureBox& Strip() { return *form.findChild<platform::PictureBox*>("RelatedColors"); }
+    platform::MemoryScreen screen;
+    Form1 form{screen};
+};
+
+void BM_DrawRelatedColors(benchmark::State& state) {
+    ShownForm shown;
+    colour::ColorValue colour = 0;
+    for (auto _ : state) {
+        shown.form.DrawRelatedColors(colour);
+        colour = (colour + 0x010203) & 0xFFFFFF;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DrawRelatedColors);
+
+// 256 Scroll events with UpdateRelated true, as a thumb dragged end to end.
+void BM_ThumbDragAcrossRange(benchmark::State& state) {
+    ShownForm shown;
+    auto* red = shown.form.findChild<platform::ScrollBar*>("SRed");
+    red->setValue(255);
+    red->setSliderDown(true);
+    bool upwards = true;
+    for (auto _ : state) {
+        for (int step = 0; step < 256; ++step) {
+            red->setValue(upwards ? step : 255 - step);
+        }
+        upwards = !upwards;
+    }
+    red->setSliderDown(false);
+    state.SetItemsProcessed(state.iterations() * 256);
+}
+BENCHMARK(BM_ThumbDragAcrossRange)->Unit(benchmark::kMicrosecond);
+
+// The floor: every pixel of the strip's drawable area written once.
+void BM_FillStripPixelsOnce(benchmark::State& state) {
+    ShownForm shown;
+    const QSize size = shown.Strip().contentsRect().size();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QRgb value = 0;
+    for (auto _ : state) {
+        image.fill(value++);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FillStripPixelsOnce);
+
+// One rectangle over the whole strip through the same backing image and repaint.
+void BM_FillStripOnceAndRefresh(benchmark::State& state) {
+    ShownForm shown;
+    platform::PictureBox& strip = shown.Strip();
+    colour::ColorValue colour = 0;
+    for (auto _ : state) {
+        strip.Draw([colour](colour::Canvas& canvas) {
+            const colour::Size size = canvas.DrawableSize();
+            canvas.FillRectangle({0, 0}, {size.width, size.height}, colour);
+        });
+        strip.Refresh();
+        colour = (colour + 0x010203) & 0xFFFFFF;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FillStripOnceAndRefresh);
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "form1.h"
+#include "number_text.h"
+#include "picture_box.h"
+
+// Pressing any button on the arrow lifts it out of its box and turns it into
+// the pointer; from then on every tick samples the pixel under its tip. The
+// implicit pointer grab of the press sends the release here wherever it happens.
+void Form1::Picture1_MouseDown(Qt::MouseButton) {
+    Picture1->ClearPicture();
+    Picture1->UseCustomPointer(true);
+    UpdateRelated = false;
+    Timer1->start();
+}
+
+void Form1::Timer1_Timer() {
+    // A release and a new press handled inside a sample's event pass restart
+    // the timer, whose tick would otherwise start a second sample inside the first.
+    if (!sampling_) {
+        SampleScreen();
+    }
+}
+
+// Every release drops the arrow, including a second button's after the drag ended.
+void Form1::Picture1_MouseUp(Qt::MouseButton) {
+    const colour::ChannelTexts texts = colour::ChannelTextsOf(PicColorDis->BackColor());
+    Timer1->stop();
+    Picture1->UseCustomPointer(false);
+    Picture1->SetPicture(picture2->pixmap());
+
+    if (const QString rgb = QString::fromStdString(colour::RgbReadout(texts)); Text1->text() != rgb) {
+        Text1->setText(rgb);
+    }
+    if (const QString html = QString::fromStdString(colour::HtmlReadout(texts));
+        Text2->text() != html) {
+        Text2->setText(html);
+    }
+    // Compared as numbers: "0255" stays, letters are replaced.
+    if (!colour::IsSameNumber(Text3->text().toStdString(), PicColorDis->BackColor())) {
+        Text3->setText(QString::fromStdString(colour::LongReadout(PicColorDis->BackColor())));
+    }
+
+    PushHeldColor(PicColorDis->BackColor());
+    DrawHeldColors();
+    UpdateRelated = true;
+    DrawRelatedColors(PicColorDis->BackColor());
+}
+
+// The pointer is over the strip, so the sample is the swatch that was clicked.
+// UpdateRelated stays true: the related strip follows the picked colour.
+void Form1::HoldColors_Click() {
+    SampleScreen();
+    PushHeldColor(PicColorDis->BackColor());
+    DrawHeldColors();
+}
+
+// The related strip keeps its run of shades, so shade after shade can be picked.
+void Form1::RelatedColors_Click() {
+    UpdateRelated = false;
+    SampleScreen();
+    PushHeldColor(PicColorDis->BackColor());
+    DrawHeldColors();
+    UpdateRelated = true;
+}

@@ -1,0 +1,53 @@
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+
+#include "form1.h"
+#include "picture_box.h"
+#include "screen.h"
+#include "scroll_bar.h"
+
+namespace {
+
+// Writes `text` only when the box shows something else, so that a pointer at
+// rest writes nothing.
+void CorrectReadout(QLineEdit& box, const std::string& text) {
+    const QString readout = QString::fromStdString(text);
+    if (box.text() != readout) {
+        box.setText(readout);
+    }
+}
+
+}  // namespace
+
+void Form1::SampleScreen() {
+    const QScopedValueRollback inSample(sampling_, true);
+
+    const platform::ScreenPoint at = screen_.GetCursorPos();
+    colour::ColorValue pixel = platform::kInvalidPixel;
+    {
+        const platform::ScreenDC dc = screen_.GetDC();
+        pixel = dc.GetPixel(at);
+    }
+    // No pixel there (outside every monitor): keep the current colour and everything with it.
+    if (pixel == platform::kInvalidPixel) {
+        return;
+    }
+    if (pixel != PicColorDis->BackColor()) {
+        PicColorDis->SetBackColor(pixel);
+    }
+
+    // Repaints happen here, and the release that ends a drag may run here too.
+    QCoreApplication::processEvents();
+
+    const colour::ColorValue sampled = PicColorDis->BackColor();
+    const colour::ChannelTexts texts = colour::ChannelTextsOf(sampled);
+    // Each slider that changes runs ApplySliders before the next is set.
+    SRed->setValue(colour::ChannelOf(sampled, colour::Channel::Red));
+    SGreen->setValue(colour::ChannelOf(sampled, colour::Channel::Green));
+    SBlue->setValue(colour::ChannelOf(sampled, colour::Channel::Blue));
+
+    CorrectReadout(*Text1, colour::RgbReadout(texts));
+    CorrectReadout(*Text2, colour::HtmlReadout(texts));
+    CorrectReadout(*Text3, colour::LongReadout(PicColorDis->BackColor()));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+
+#include "screen.h"
+
+namespace platform {
+
+// A screen held in memory: an image and a pointer position. Points outside the
+// image read as kInvalidPixel, like points outside every monitor.
+class MemoryScreen final : public Screen {
+public:
+    MemoryScreen() = default;
+    explicit MemoryScreen(QImage image) : image_(std::move(image)) {}
+
+    QImage& Image() { return image_; }
+    void MovePointer(ScreenPoint to) { pointer_ = to; }
+    void Fill(colour::ColorValue colour);
+
+    [[nodiscard]] ScreenPoint GetCursorPos() override { return pointer_; }
+
+    // Contexts currently held, and all ever acquired.
+    [[nodiscard]] int OpenContexts() const { return open_; }
+    [[nodiscard]] long ContextsAcquired() const { return acquired_; }
+
+protected:
+    void AcquireContext() override;
+    [[nodiscard]] colour::ColorValue GetPixel(ScreenPoint at) override;
+    void ReleaseContext() override { --open_; }
+
+private:
+    QImage image_{64, 64, QImage::Format_RGB32};
+    ScreenPoint pointer_;
+    int open_ = 0;
+    long acquired_ = 0;
+};
+
+}  // namespace platform

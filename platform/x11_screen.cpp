@@ -1,0 +1,104 @@
+#include "x11_screen.h"
+
+#include <QGuiApplication>
+#include <bit>
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace platform {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <class Reply>
+using ReplyPtr = std::unique_ptr<Reply, FreeDeleter>;
+
+}  // namespace
+
+X11Screen::X11Screen() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) {
+        return;
+    }
+    connection_ = x11->connection();
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    root_ = screen->root;
+    msbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+
+    int bitsPerPixel = 0;
+    for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem != 0;
+         xcb_format_next(&format)) {
+        if (format.data->depth == screen->root_depth) {
+            bitsPerPixel = format.data->bits_per_pixel;
+        }
+    }
+    for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem != 0;
+         xcb_depth_next(&depth)) {
+        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem != 0;
+             xcb_visualtype_next(&visual)) {
+            if (visual.data->visual_id == screen->root_visual) {
+                supported_ = visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                             (bitsPerPixel == 24 || bitsPerPixel == 32);
+                red_ = MaskOf(visual.data->red_mask);
+                green_ = MaskOf(visual.data->green_mask);
+                blue_ = MaskOf(visual.data->blue_mask);
+            }
+        }
+    }
+    bytesPerPixel_ = bitsPerPixel / 8;
+}
+
+X11Screen::ChannelMask X11Screen::MaskOf(std::uint32_t mask) {
+    return {mask, std::countr_zero(mask), std::popcount(mask)};
+}
+
+int X11Screen::Channel(std::uint32_t pixel, const ChannelMask& channel) {
+    if (channel.bits == 0) {
+        return 0;
+    }
+    const std::uint32_t value = (pixel & channel.mask) >> channel.shift;
+    const std::uint32_t maximum = (std::uint32_t{1} << channel.bits) - 1;
+    // Scale to 0..255 so that a 5- or 6-bit channel still reaches full white.
+    return static_cast<int>((value * 255 + maximum / 2) / maximum);
+}
+
+ScreenPoint X11Screen::GetCursorPos() {
+    if (connection_ == nullptr) {
+        return {};
+    }
+    const ReplyPtr<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    if (!reply) {
+        return {};
+    }
+    return {reply->root_x, reply->root_y};
+}
+
+colour::ColorValue X11Screen::GetPixel(ScreenPoint at) {
+    if (!supported_ || at.x < 0 || at.y < 0 || at.x > 32767 || at.y > 32767) {
+        return kInvalidPixel;
+    }
+    xcb_generic_error_t* error = nullptr;
+    const ReplyPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(at.x),
+                      static_cast<int16_t>(at.y), 1, 1, ~0u),
+        &error));
+    std::free(error);  // a point outside the root fails with BadMatch
+    if (!reply || xcb_get_image_data_length(reply.get()) < bytesPerPixel_) {
+        return kInvalidPixel;
+    }
+    const std::uint8_t* data = xcb_get_image_data(reply.get());
+    std::uint32_t pixel = 0;
+    for (int i = 0; i < bytesPerPixel_; ++i) {
+        const int byte = msbFirst_ ? i : bytesPerPixel_ - 1 - i;
+        pixel = (pixel << 8) | data[byte];
+    }
+    return colour::Compose(Channel(pixel, red_), Channel(pixel, green_), Channel(pixel, blue_));
+}
+
+}  // namespace platform

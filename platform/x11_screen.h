@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "screen.h"
+
+struct xcb_connection_t;
+
+namespace platform {
+
+// The screen of an X server, read on Qt's own connection. The X server works in
+// physical pixels, so unlike QCursor::pos() and QScreen::grabWindow this gives
+// the exact pixel under the pointer at any scale factor and on every monitor
+// that shares the root window.
+class X11Screen final : public Screen {
+public:
+    // Uses the running QGuiApplication's X connection; it must be on xcb.
+    X11Screen();
+
+    [[nodiscard]] ScreenPoint GetCursorPos() override;
+
+protected:
+    // Reading needs no resource of its own on X11: each read is one request.
+    void AcquireContext() override {}
+    [[nodiscard]] colour::ColorValue GetPixel(ScreenPoint at) override;
+    void ReleaseContext() override {}
+
+private:
+    struct ChannelMask {
+        std::uint32_t mask = 0;
+        int shift = 0;
+        int bits = 0;
+    };
+    [[nodiscard]] static ChannelMask MaskOf(std::uint32_t mask);
+    [[nodiscard]] static int Channel(std::uint32_t pixel, const ChannelMask& channel);
+
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    bool supported_ = false;  // a TrueColor root visual of 24 or more bits per pixel
+    int bytesPerPixel_ = 0;
+    bool msbFirst_ = false;
+    ChannelMask red_, green_, blue_;
+};
+
+}  // namespace platform

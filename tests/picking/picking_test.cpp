@@ -1,0 +1,217 @@
+// Sampling the screen and the pick gestures, against a screen held in memory.
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "form1.h"
+#include "form_probe.h"
+#include "memory_screen.h"
+#include "picture_box.h"
+#include "scroll_bar.h"
+
+namespace {
+
+using colour::ColorValue;
+using colour::Compose;
+
+class PickingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+    }
+
+    platform::PictureBox* Box(const char* name) { return Find<platform::PictureBox>(form, name); }
+    platform::ScrollBar* Slider(const char* name) { return Find<platform::ScrollBar>(form, name); }
+    ColorValue Swatch() { return Box("PicColorDis")->BackColor(); }
+    QImage RelatedStrip() { return Box("RelatedColors")->BackingImage(); }
+    std::string Text(const char* name) { return TextOf(form, name); }
+    void ShowOnScreen(ColorValue colour) { screen.Fill(colour); }
+    void SetSliders(int red, int green, int blue) {
+        Slider("SRed")->setValue(red);
+        Slider("SGreen")->setValue(green);
+        Slider("SBlue")->setValue(blue);
+    }
+    void ExpectReadoutsOf(int red, int green, int blue) {
+        EXPECT_EQ(Swatch(), Compose(red, green, blue));
+        EXPECT_EQ(Slider("SRed")->value(), red);
+        EXPECT_EQ(Slider("SGreen")->value(), green);
+        EXPECT_EQ(Slider("SBlue")->value(), blue);
+        EXPECT_EQ(Text("Text1"), "RGB(" + std::to_string(red) + ", " + std::to_string(green) +
+                                     ", " + std::to_string(blue) + ")");
+        EXPECT_EQ(Text("Text3"), std::to_string(Compose(red, green, blue)));
+    }
+
+    platform::MemoryScreen screen;
+    Form1 form{screen};
+};
+
+TEST_F(PickingTest, SampleRunsApplySlidersOnlyForSlidersThatChange) {
+    SetSliders(10, 20, 30);
+    PaintCounter repaints(Box("RelatedColors"));  // one immediate repaint per ApplySliders
+
+    ShowOnScreen(Compose(10, 20, 30));
+    Find<QLineEdit>(form, "Text2")->setText("typed");
+    form.SampleScreen();
+    EXPECT_EQ(repaints.count, 0);
+    EXPECT_EQ(Text("Text2"), "#0A141E");  // still corrected by the sample itself
+
+    ShowOnScreen(Compose(10, 99, 30));
+    form.SampleScreen();
+    EXPECT_EQ(repaints.count, 1);
+    ExpectReadoutsOf(10, 99, 30);
+
+    ShowOnScreen(Compose(200, 0, 255));
+    form.SampleScreen();
+    EXPECT_EQ(repaints.count, 4);
+    ExpectReadoutsOf(200, 0, 255);
+    EXPECT_EQ(Text("Text2"), "#C800FF");
+}
+
+TEST_F(PickingTest, PointerAtRestChangesNothingAfterTheFirstSample) {
+    ShowOnScreen(Compose(1, 2, 3));
+    form.SampleScreen();
+    ExpectReadoutsOf(1, 2, 3);
+
+    QSignalSpy text1(Find<QLineEdit>(form, "Text1"), &QLineEdit::textChanged);
+    QSignalSpy text2(Find<QLineEdit>(form, "Text2"), &QLineEdit::textChanged);
+    QSignalSpy text3(Find<QLineEdit>(form, "Text3"), &QLineEdit::textChanged);
+    QSignalSpy red(Slider("SRed"), &QAbstractSlider::valueChanged);
+    PaintCounter swatchPaints(Box("PicColorDis"));
+    for (int tick = 0; tick < 5; ++tick) {
+        form.SampleScreen();
+    }
+    EXPECT_EQ(text1.count() + text2.count() + text3.count() + red.count(), 0);
+    EXPECT_EQ(swatchPaints.count, 0);
+}
+
+TEST_F(PickingTest, UnreadablePixelLeavesEverythingAsItWas) {
+    ShowOnScreen(Compose(40, 50, 60));
+    form.SampleScreen();
+    const QImage strip = RelatedStrip();
+
+    screen.MovePointer({-5, 10});  // left of every monitor
+    form.SampleScreen();
+    ExpectReadoutsOf(40, 50, 60);
+    EXPECT_EQ(RelatedStrip(), strip);
+    EXPECT_EQ(screen.OpenContexts(), 0);
+    EXPECT_EQ(screen.ContextsAcquired(), 2);
+}
+
+TEST_F(PickingTest, SampleRewritesReadoutsTheUserTypedOver) {
+    ShowOnScreen(255);
+    form.SampleScreen();
+    Find<QLineEdit>(form, "Text1")->setText("rgb(255, 0, 0)");
+    Find<QLineEdit>(form, "Text3")->setText("0255");  // same number, other text
+    form.SampleScreen();
+    EXPECT_EQ(Text("Text1"), "RGB(255, 0, 0)");
+    EXPECT_EQ(Text("Text3"), "255");
+}
+
+TEST_F(PickingTest, PressLiftsTheArrowAndReleaseDropsIt) {
+    platform::PictureBox* arrowBox = Box("Picture1");
+    auto* timer = Find<QTimer>(form, "Timer1");
+    const QImage stripBefore = RelatedStrip();
+    ShowOnScreen(Compose(255, 0, 0));
+
+    QTest::mousePress(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(form.UpdateRelated);
+    EXPECT_FALSE(arrowBox->HasPicture());
+    EXPECT_TRUE(arrowBox->testAttribute(Qt::WA_SetCursor));
+    EXPECT_EQ(arrowBox->cursor().hotSpot(), QPoint(15, 7));
+
+    // The ticks follow the pointer; the related strip waits for the drop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Swatch() == Compose(255, 0, 0); }));
+    ShowOnScreen(Compose(0, 128, 64));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Text("Text3") == std::to_string(Compose(0, 128, 64)); }));
+    EXPECT_EQ(RelatedStrip(), stripBefore);
+
+    QTest::mouseRelease(arrowBox, Qt::LeftButton, {}, QPoint(300, 400));
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(form.UpdateRelated);
+    EXPECT_TRUE(arrowBox->HasPicture());
+    EXPECT_FALSE(arrowBox->testAttribute(Qt::WA_SetCursor));
+    ExpectReadoutsOf(0, 128, 64);
+    EXPECT_EQ(Text("Text2"), "#008040");
+    EXPECT_EQ(form.HeldColorList[0], Compose(0, 128, 64));
+    EXPECT_EQ(form.HeldColorList[1], 0);
+    // Repainted around the dropped colour: (0, 128, 64) has BelowSpan 0, so it is the first column.
+    ASSERT_FALSE(RelatedStrip().isNull());
+    EXPECT_EQ(RelatedStrip().pixelColor(0, 0), QColor(0, 128, 64));
+    EXPECT_FALSE(Box("HoldColors")->BackingImage().isNull());
+}
+
+TEST_F(PickingTest, ReleaseBeforeTheFirstTickDropsTheStartingSwatch) {
+    const ColorValue face = Swatch();
+    Find<QLineEdit>(form, "Text3")->setText("not a number");
+    platform::PictureBox* arrowBox = Box("Picture1");
+    QTest::mousePress(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
+    QTest::mouseRelease(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
+
+    const colour::ChannelTexts texts = colour::ChannelTextsOf(face);
+    EXPECT_EQ(Swatch(), face);
+    EXPECT_EQ(Text("Text1"), colour::RgbReadout(texts));
+    EXPECT_EQ(Text("Text2"), colour::HtmlReadout(texts));
+    EXPECT_EQ(Text("Text3"), std::to_string(face));
+    EXPECT_EQ(form.HeldColorList[0], face);
+}
+
+TEST_F(PickingTest, DropComparesTheLongReadoutAsANumber) {
+    SetSliders(255, 0, 0);
+    auto drop = [&] {
+        QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+        QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    };
+    Find<QLineEdit>(form, "Text3")->setText("0255");
+    drop();
+    EXPECT_EQ(Text("Text3"), "0255");
+    Find<QLineEdit>(form, "Text3")->setText("255px");
+    drop();
+    EXPECT_EQ(Text("Text3"), "255");
+}
+
+TEST_F(PickingTest, SecondButtonRepeatsPressAndEveryReleaseDrops) {
+    SetSliders(9, 9, 9);
+    platform::PictureBox* arrowBox = Box("Picture1");
+    QTest::mousePress(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
+    QTest::mousePress(arrowBox, Qt::RightButton, {}, QPoint(16, 16));
+    QTest::mouseRelease(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
+    EXPECT_FALSE(Find<QTimer>(form, "Timer1")->isActive());
+    QTest::mouseRelease(arrowBox, Qt::RightButton, {}, QPoint(16, 16));
+    EXPECT_EQ(form.HeldColorList[0], Compose(9, 9, 9));
+    EXPECT_EQ(form.HeldColorList[1], Compose(9, 9, 9));
+    EXPECT_EQ(form.HeldColorList[2], 0);
+}
+
+TEST_F(PickingTest, ClickOnTheRelatedStripKeepsItsShades) {
+    SetSliders(100, 120, 140);
+    const QImage strip = RelatedStrip();
+    ShowOnScreen(Compose(80, 100, 120));
+    QTest::mouseClick(Box("RelatedColors"), Qt::LeftButton, {}, QPoint(20, 8));
+    ExpectReadoutsOf(80, 100, 120);
+    EXPECT_EQ(form.HeldColorList[0], Compose(80, 100, 120));
+    EXPECT_EQ(RelatedStrip(), strip);
+    EXPECT_TRUE(form.UpdateRelated);
+}
+
+TEST_F(PickingTest, ClickOnTheHeldStripRepaintsTheShadesOnlyForANewColour) {
+    SetSliders(100, 120, 140);
+    const QImage strip = RelatedStrip();
+    ShowOnScreen(Compose(100, 120, 140));  // the newest held swatch equals the sliders
+    QTest::mouseClick(Box("HoldColors"), Qt::LeftButton, {}, QPoint(5, 8));
+    EXPECT_EQ(RelatedStrip(), strip);
+    EXPECT_EQ(form.HeldColorList[0], Compose(100, 120, 140));
+
+    ShowOnScreen(Compose(0, 0, 0));
+    QTest::mouseClick(Box("HoldColors"), Qt::LeftButton, {}, QPoint(5, 8));
+    ExpectReadoutsOf(0, 0, 0);
+    EXPECT_EQ(form.HeldColorList[0], 0);
+    EXPECT_EQ(form.HeldColorList[1], Compose(100, 120, 140));
+    EXPECT_EQ(RelatedStrip().pixelColor(0, 0), QColor(0, 0, 0));  // black starts its own ramp
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The sliders drive the swatch, the readouts and, while UpdateRelated, the
+// related strip; each change of value runs ApplySliders exactly once.
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "form1.h"
+#include "form_probe.h"
+#include "memory_screen.h"
+#include "picture_box.h"
+#include "scroll_bar.h"
+
+namespace {
+
+class SlidersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+
+    platform::ScrollBar* Slider(const char* name) { return Find<platform::ScrollBar>(form, name); }
+    std::string Text(const char* name) { return TextOf(form, name); }
+    colour::ColorValue Swatch() { return Find<platform::PictureBox>(form, "PicColorDis")->BackColor(); }
+    QImage Strip() { return Find<platform::PictureBox>(form, "RelatedColors")->BackingImage(); }
+
+    platform::MemoryScreen screen;
+    Form1 form{screen};
+};
+
+TEST_F(SlidersTest, RedAtFullShowsRedEverywhere) {
+    Slider("SRed")->setValue(255);
+    EXPECT_EQ(Swatch(), 255);
+    EXPECT_EQ(Text("Text1"), "RGB(255, 0, 0)");
+    EXPECT_EQ(Text("Text2"), "#FF0000");
+    EXPECT_EQ(Text("Text3"), "255");
+    // The strip now holds the shades of red, starting at red itself.
+    ASSERT_FALSE(Strip().isNull());
+    EXPECT_EQ(Strip().pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(Strip().pixelColor(Strip().width() / 2, 0), QColor(255, 100, 100));
+
+    Slider("SGreen")->setValue(128);
+    Slider("SBlue")->setValue(10);
+    EXPECT_EQ(Swatch(), 255 + 256 * 128 + 65536 * 10);
+    EXPECT_EQ(Text("Text1"), "RGB(255, 128, 10)");
+    EXPECT_EQ(Text("Text2"), "#FF800A");
+    EXPECT_EQ(Text("Text3"), std::to_string(255 + 256 * 128 + 65536 * 10));
+}
+
+TEST_F(SlidersTest, StripStaysWhileUpdateRelatedIsFalse) {
+    Slider("SBlue")->setValue(200);
+    const QImage before = Strip();
+    form.UpdateRelated = false;
+    Slider("SRed")->setValue(40);
+    EXPECT_EQ(Text("Text1"), "RGB(40, 0, 200)");
+    EXPECT_EQ(Strip(), before);
+    form.UpdateRelated = true;
+    Slider("SRed")->setValue(41);
+    EXPECT_NE(Strip(), before);
+}
+
+TEST_F(SlidersTest, SettingTheCurrentValueRunsNothing) {
+    Slider("SGreen")->setValue(7);
+    Find<QLineEdit>(form, "Text1")->setText("typed by the user");
+    Slider("SGreen")->setValue(7);
+    EXPECT_EQ(Text("Text1"), "typed by the user");
+}
+
+TEST_F(SlidersTest, KeyboardMovesTheFocusedSlider) {
+    platform::ScrollBar* red = Slider("SRed");
+    QSignalSpy changes(red, &platform::ScrollBar::Change);
+    red->setFocus();
+    QTest::keyClick(red, Qt::Key_Right);
+    EXPECT_EQ(red->value(), 1);
+    QTest::keyClick(red, Qt::Key_PageDown);
+    EXPECT_EQ(red->value(), 11);
+    QTest::keyClick(red, Qt::Key_End);
+    EXPECT_EQ(red->value(), 255);
+    QTest::keyClick(red, Qt::Key_Left);
+    EXPECT_EQ(red->value(), 254);
+    QTest::keyClick(red, Qt::Key_PageUp);
+    EXPECT_EQ(red->value(), 244);
+    QTest::keyClick(red, Qt::Key_Home);
+    EXPECT_EQ(red->value(), 0);
+    EXPECT_EQ(changes.count(), 6);
+    EXPECT_EQ(Text("Text3"), "0");
+}
+
+TEST_F(SlidersTest, ThumbDragRunsApplySlidersOncePerStep) {
+    platform::ScrollBar* red = Slider("SRed");
+    QStyleOptionSlider option;
+    option.initFrom(red);
+    option.orientation = Qt::Horizontal;
+    option.minimum = red->minimum();
+    option.maximum = red->maximum();
+    option.sliderPosition = red->value();
+    option.sliderValue = red->value();
+    option.pageStep = red->pageStep();
+    option.singleStep = red->singleStep();
+    const QRect thumb =
+        red->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, red);
+    ASSERT_TRUE(thumb.isValid());
+
+    QSignalSpy scrolls(red, &platform::ScrollBar::Scroll);
+    QSignalSpy changes(red, &platform::ScrollBar::Change);
+    QSignalSpy values(red, &QAbstractSlider::valueChanged);
+    PaintCounter repaints(Find<platform::PictureBox>(form, "RelatedColors"));
+
+    QPoint at = thumb.center();
+    QTest::mousePress(red, Qt::LeftButton, {}, at);
+    for (int step = 0; step < 12; ++step) {
+        at += QPoint(3, 0);
+        QTest::mouseMove(red, at);
+    }
+    const int lastScrollValue = red->value();
+    const int repaintsWhileDragging = repaints.count;
+    QTest::mouseRelease(red, Qt::LeftButton, {}, at);
+
+    ASSERT_GT(values.count(), 1);
+    EXPECT_EQ(scrolls.count(), values.count());  // one Scroll per change of value
+    EXPECT_EQ(changes.count(), 1);               // and one Change when the thumb is let go
+    EXPECT_EQ(repaintsWhileDragging, scrolls.count());
+    EXPECT_EQ(repaints.count, scrolls.count() + 1);
+    EXPECT_EQ(Text("Text1"), "RGB(" + std::to_string(lastScrollValue) + ", 0, 0)");
+}
+
+}  // namespace
