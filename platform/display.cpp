@@ -1,7 +1,10 @@
 #include "display.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QString>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -14,7 +17,21 @@ std::string_view Environment(const char* name) {
     return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
+QtMessageHandler previousHandler = nullptr;
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // Qt's X backend reports a broken connection with this warning and then exits.
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke"))) {
+        std::fputs("tintovo: lost the connection to the X server\n", stderr);
+        std::fflush(stderr);
+        _exit(EXIT_FAILURE);  // nothing to save, and the display's resources are gone
+    }
+    previousHandler(type, context, message);
+}
+
 }  // namespace
+
+void ExitWhenDisplayLost() { previousHandler = qInstallMessageHandler(OnQtMessage); }
 
 std::optional<std::string> PrepareDisplay() {
     const std::string_view chosen = Environment("QT_QPA_PLATFORM");

@@ -11,4 +11,8 @@ namespace platform {
 // Returns why the program cannot start, or nothing when it can.
 [[nodiscard]] std::optional<std::string> PrepareDisplay();
 
+// Once the program runs: if the X server goes away, print one line saying so
+// and exit with a failure status, instead of Qt's repeated warnings.
+void ExitWhenDisplayLost();
+
 }  // namespace platform

@@ -36,6 +36,10 @@ void ApplyLayout(QWidget& control, const window::ControlLayout& row) {
     if (row.arial) {
         control.setFont(ArialFont());
     }
+    if (!row.accessibleName.empty()) {
+        control.setAccessibleName(QString::fromUtf8(row.accessibleName.data(),
+                                                    static_cast<qsizetype>(row.accessibleName.size())));
+    }
     const QString caption =
         QString::fromUtf8(row.caption.data(), static_cast<qsizetype>(row.caption.size()));
     if (auto* label = qobject_cast<QLabel*>(&control)) {

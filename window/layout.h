@@ -26,6 +26,7 @@ struct ControlLayout {
     Alignment alignment = Alignment::Left;
     bool arial = false;  // "Arial" 8.25 pt; otherwise the toolkit's default font
     int tabIndex = -1;   // -1: not in the Tab chain
+    std::string_view accessibleName = {};  // what a screen reader calls it
 };
 
 inline constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
@@ -46,23 +47,34 @@ using enum Alignment;
 // window that sit over Frame1 come after it and so are drawn in front of it.
 inline constexpr std::array kFormLayout = {
     ControlLayout{"Frame1", Frame, Window, 60, 60, 2835, 2775, "Tintovo", Left, true, 0},
-    ControlLayout{"Picture1", PictureBox, Frame1, 120, 300, 495, 495, {}, Left, false, 1},
+    ControlLayout{"Picture1", PictureBox, Frame1, 120, 300, 495, 495, {}, Left, false, 1,
+                  "Arrow: drag it onto any pixel of the screen to pick that colour"},
     ControlLayout{"Label1", Label, Frame1, 720, 330, 435, 195, "RGB:", Centre, true, 4},
     ControlLayout{"Label2", Label, Frame1, 720, 630, 435, 195, "HTML:", Left, true, 5},
-    ControlLayout{"Text2", TextBox, Frame1, 1200, 600, 1515, 255, {}, Left, true, 6},
+    ControlLayout{"Text2", TextBox, Frame1, 1200, 600, 1515, 255, {}, Left, true, 6,
+                  "HTML:"},
     ControlLayout{"Label3", Label, Frame1, 720, 930, 435, 195, "Long:", Centre, true, 8},
-    ControlLayout{"Text3", TextBox, Frame1, 1200, 900, 1515, 255, {}, Left, true, 7},
-    ControlLayout{"PicColorDis", PictureBox, Frame1, 120, 1260, 495, 735, {}, Left, false, 15},
+    ControlLayout{"Text3", TextBox, Frame1, 1200, 900, 1515, 255, {}, Left, true, 7,
+                  "Long:"},
+    ControlLayout{"PicColorDis", PictureBox, Frame1, 120, 1260, 495, 735, {}, Left, false, 15,
+                  "Current colour"},
     ControlLayout{"Label4", Label, Frame1, 720, 1260, 435, 195, "Red:", Centre, true, 12},
-    ControlLayout{"SRed", ScrollBar, Frame1, 1200, 1260, 1515, 255, {}, Left, false, 9},
+    ControlLayout{"SRed", ScrollBar, Frame1, 1200, 1260, 1515, 255, {}, Left, false, 9,
+                  "Red:"},
     ControlLayout{"Label5", Label, Frame1, 660, 1500, 495, 195, "Green:", Centre, true, 13},
-    ControlLayout{"SGreen", ScrollBar, Frame1, 1200, 1500, 1515, 255, {}, Left, false, 10},
+    ControlLayout{"SGreen", ScrollBar, Frame1, 1200, 1500, 1515, 255, {}, Left, false, 10,
+                  "Green:"},
     ControlLayout{"Label6", Label, Frame1, 720, 1740, 435, 195, "Blue:", Centre, true, 14},
-    ControlLayout{"SBlue", ScrollBar, Frame1, 1200, 1740, 1515, 255, {}, Left, false, 11},
-    ControlLayout{"Text1", TextBox, Window, 1260, 360, 1515, 255, {}, Left, true, 2},
-    ControlLayout{"Command1", Button, Window, 180, 960, 495, 255, "???", Left, true, 3},
-    ControlLayout{"RelatedColors", PictureBox, Window, 180, 2160, 2603, 255, {}, Left, false, 16},
-    ControlLayout{"HoldColors", PictureBox, Window, 180, 2460, 2603, 255, {}, Left, false, 17},
+    ControlLayout{"SBlue", ScrollBar, Frame1, 1200, 1740, 1515, 255, {}, Left, false, 11,
+                  "Blue:"},
+    ControlLayout{"Text1", TextBox, Window, 1260, 360, 1515, 255, {}, Left, true, 2,
+                  "RGB:"},
+    ControlLayout{"Command1", Button, Window, 180, 960, 495, 255, "???", Left, true, 3,
+                  "About Tintovo"},
+    ControlLayout{"RelatedColors", PictureBox, Window, 180, 2160, 2603, 255, {}, Left, false, 16,
+                  "Shades of the current colour; click one to pick it"},
+    ControlLayout{"HoldColors", PictureBox, Window, 180, 2460, 2603, 255, {}, Left, false, 17,
+                  "Ten latest picks, newest first; click one to pick it again"},
     // Holds the arrow picture; it lies below the client area and is never seen.
     ControlLayout{"picture2", Image, Window, 60, 3000, 480, 480},
 };

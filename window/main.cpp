@@ -11,6 +11,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "tintovo: %s\n", problem->c_str());
         return EXIT_FAILURE;
     }
+    platform::ExitWhenDisplayLost();
     QApplication application(argc, argv);
     platform::X11Screen screen;
     Form1 form(screen);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <array>
@@ -462,6 +463,50 @@ TEST_F(ProgramWindow, ShowsTheArrow) {
     }
     EXPECT_EQ(wrong, 0) << "first wrong pixel " << firstWrong << "; cell as seen ('.' background, '?' other):\n"
                         << seen;
+}
+
+// Closing the window while the arrow is being dragged ends the program at once,
+// although its sampling timer is running.
+TEST_F(ProgramWindow, ClosingDuringADragEndsTheProgram) {
+    auto origin = placement();
+    ASSERT_TRUE(origin);
+    auto fake = [&](uint8_t type, uint8_t detail, int x, int y) {
+        xcb_test_fake_input(conn_, type, detail, XCB_CURRENT_TIME, screen_->root, static_cast<int16_t>(x),
+                            static_cast<int16_t>(y), 0);
+    };
+    const int tipX = origin->x + kCellX + 15;
+    const int tipY = origin->y + kCellY + 7;
+    fake(XCB_MOTION_NOTIFY, 0, tipX, tipY);
+    fake(XCB_BUTTON_PRESS, 1, 0, 0);
+    fake(XCB_MOTION_NOTIFY, 0, tipX + 300, tipY + 300);
+    xcb_flush(conn_);
+    std::this_thread::sleep_for(200ms);  // let the drag's ticks run
+    // The press on the arrow holds the pointer, so nobody else can grab it now.
+    auto grab = own(xcb_grab_pointer_reply(
+        conn_,
+        xcb_grab_pointer(conn_, 0, screen_->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                         XCB_NONE, XCB_CURRENT_TIME),
+        nullptr));
+    ASSERT_TRUE(grab);
+    ASSERT_EQ(grab->status, XCB_GRAB_STATUS_ALREADY_GRABBED) << "the press did not start a drag";
+
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = window_;
+    close.type = protocols;
+    close.data.data32[0] = atom("WM_DELETE_WINDOW");
+    close.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(conn_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    xcb_flush(conn_);
+
+    const auto status = waitExit(pid_, 5s);
+    fake(XCB_BUTTON_RELEASE, 1, 0, 0);
+    xcb_flush(conn_);
+    ASSERT_TRUE(status) << "still running 5 s after its window was closed";
+    pid_ = -1;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 }
 
 // Started without any display, the program must fail cleanly rather than crash.
