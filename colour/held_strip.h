@@ -3,13 +3,14 @@
 // The ten most recently picked colours, newest first.
 
 #include <array>
+#include <cstddef>
 
 #include "canvas.h"
 #include "colour_value.h"
 
 namespace colour {
 
-inline constexpr int kHeldColorCount = 10;
+inline constexpr std::size_t kHeldColorCount = 10;
 
 using HeldColorList = std::array<ColorValue, kHeldColorCount>;
 
@@ -17,7 +18,7 @@ using HeldColorList = std::array<ColorValue, kHeldColorCount>;
 [[nodiscard]] constexpr HeldColorList PushHeldColor(const HeldColorList& list, ColorValue colour) {
     HeldColorList pushed{};
     pushed[0] = colour;
-    for (int i = kHeldColorCount - 1; i >= 1; --i) {
+    for (std::size_t i = kHeldColorCount - 1; i >= 1; --i) {
         pushed[i] = list[i - 1];
     }
     return pushed;

@@ -1,25 +1,12 @@
 #include "picture_box.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPalette>
 
+#include "accessible_role.h"
 #include "qt_colour.h"
 
 namespace platform {
-
-namespace {
-
-// Screen readers announce a picture box as a graphic, not as a bare frame.
-QAccessibleInterface* PictureBoxAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String(PictureBox::staticMetaObject.className())) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 PictureBox::PictureBox(QWidget* parent)
     : QFrame(parent), backColor_(FromQColor(palette().color(QPalette::Button))) {
@@ -28,11 +15,7 @@ PictureBox::PictureBox(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // Every pixel is painted in paintEvent, so Qt need not erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    static const bool accessibleRoleInstalled = [] {
-        QAccessible::installFactory(PictureBoxAccessible);
-        return true;
-    }();
-    (void)accessibleRoleInstalled;
+    SetAccessibleRole(staticMetaObject.className(), QAccessible::Graphic);
 }
 
 void PictureBox::SetBackColor(colour::ColorValue colour) {

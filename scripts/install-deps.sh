@@ -26,8 +26,13 @@ esac
 debian_run=(g++ make cmake pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev
     libgtest-dev libbenchmark-dev fonts-liberation)
 # The tests run the program on their own Xvfb, under openbox, and drive it with xdotool.
+# AT-SPI and a private D-Bus for the accessibility test; the packaging checks; clang's
+# libFuzzer for the fuzz preset.
 debian_test=(xvfb openbox xdotool x11-utils x11-xserver-utils
-    libxcb-xtest0-dev libxcb-xfixes0-dev)
+    libxcb-xtest0-dev libxcb-xfixes0-dev
+    python3 python3-pyatspi at-spi2-core dbus-daemon dbus-bin
+    desktop-file-utils appstream lintian dpkg-dev file wmctrl
+    clang libclang-rt-dev)
 
 fedora_run=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel libxcb-devel
     gtest-devel google-benchmark-devel liberation-sans-fonts)

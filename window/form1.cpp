@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "accessible_role.h"
 #include "layout.h"
 #include "picture_box.h"
 #include "scroll_bar.h"
@@ -66,6 +67,7 @@ Control* Form1::Make(std::string_view name) {
 }
 
 Form1::Form1(platform::Screen& screen) : screen_(screen) {
+    platform::SetAccessibleRole(staticMetaObject.className(), QAccessible::Window);
     setWindowTitle(QStringLiteral("Tintovo 3.0 by Quarnel"));
     setWindowIcon(QIcon(QPixmap(tintovo_xpm)));
     // A fixed window with minimise and close but no maximise.

@@ -15,6 +15,7 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+trap 'exit 143' INT TERM
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -35,6 +36,7 @@ ulimit -c 0
 program_pid=$!
 found=
 for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended before showing its window: $(head -c 2000 "$tmp/stderr")"
     if xdotool search --onlyvisible --name 'Tintovo 3.0 by Quarnel' >/dev/null 2>&1; then
         found=1
         break

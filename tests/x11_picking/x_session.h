@@ -1,0 +1,104 @@
+#pragma once
+
+// The test's own client of the X server: it makes windows of known colours,
+// reads the screen back and moves the real pointer with XTest. It keeps its own
+// connection, so everything it does reaches the program the way another
+// application's windows and the user's hand would.
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace xtest {
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+    // The program's packed form: red in the low byte, blue in the third.
+    [[nodiscard]] int Long() const { return r + 256 * g + 65536 * b; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// What XFixes reports as the pointer's current image.
+struct CursorImage {
+    int width = 0;
+    int height = 0;
+    int xhot = 0;
+    int yhot = 0;
+    std::vector<std::uint32_t> argb;  // row by row
+
+    [[nodiscard]] std::uint32_t At(int x, int y) const {
+        return argb[static_cast<std::size_t>(y * width + x)];
+    }
+};
+
+class XSession {
+public:
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Empty when all is well, otherwise what is missing.
+    [[nodiscard]] const std::string& Problem() const { return problem_; }
+
+    // An override-redirect window filled with one colour, mapped on top. It lives
+    // as long as this session.
+    xcb_window_t ColourWindow(int x, int y, int width, int height, Rgb colour);
+    // A window tiled with a 2x2 pattern: `even` where (x + y) is even counted
+    // from the window's corner, `odd` elsewhere, so every pixel differs from its
+    // four neighbours.
+    xcb_window_t Checkerboard(int x, int y, int width, int height, Rgb even, Rgb odd);
+    // Like xsetroot -solid.
+    void SetRootColour(Rgb colour);
+
+    // What the screen shows, read from the root window; nothing if unreadable.
+    [[nodiscard]] std::optional<Rgb> PixelAt(int x, int y);
+    [[nodiscard]] std::vector<Rgb> Row(int x, int y, int width);
+
+    // Real pointer input through the server. Each call returns once the server
+    // has acted on it; MoveTo is false if the pointer did not get there.
+    [[nodiscard]] bool MoveTo(Point to);
+    void Press(int button = 1);
+    void Release(int button = 1);
+    [[nodiscard]] Point PointerPos();
+    // Releases whatever a failed test left pressed.
+    void ReleaseAll();
+
+    [[nodiscard]] std::optional<CursorImage> Cursor();
+
+    [[nodiscard]] xcb_connection_t* Connection() const { return connection_; }
+    [[nodiscard]] xcb_window_t Root() const { return screen_->root; }
+    // A round trip: every request sent before it has been carried out.
+    void Sync();
+
+private:
+    [[nodiscard]] std::uint32_t PixelValue(Rgb colour) const;
+    [[nodiscard]] int Channel(std::uint32_t pixel, std::uint32_t mask) const;
+    void FakeButton(std::uint8_t type, int button);
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    const xcb_visualtype_t* visual_ = nullptr;
+    int bitsPerPixel_ = 0;
+    int scanlinePad_ = 0;
+    bool lsbFirst_ = true;
+    bool xfixes_ = false;
+    std::vector<int> pressed_;
+    std::string problem_;
+};
+
+}  // namespace xtest
