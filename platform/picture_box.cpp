@@ -1,6 +1,8 @@
 #include "picture_box.h"
 
 #include <QMouseEvent>
+#include <algorithm>
+#include <cmath>
 #include <QPalette>
 
 #include "accessible_role.h"
@@ -33,9 +35,47 @@ void PictureBox::ClearPicture() {
     update();
 }
 
+void PictureBox::SetMouseIcon(const QPixmap& picture, QPoint hotSpot) {
+    mouseIcon_ = picture;
+    mouseIconHotSpot_ = hotSpot;
+    pointerRatio_ = 0.0;
+}
+
+QCursor PictureBox::MouseIcon(qreal devicePixelRatio) const {
+    if (devicePixelRatio == 1.0) {
+        return QCursor(mouseIcon_, mouseIconHotSpot_.x(), mouseIconHotSpot_.y());
+    }
+    // Qt 6.4's X backend scales a cursor picture at some ratios and not at
+    // others, but never its hot spot, so the tip and the point that is sampled
+    // drift apart. Scaled here to device pixels (nearest neighbour keeps the
+    // pixel art crisp), the picture goes to the server as it is, with a hot
+    // spot on the device pixel where the picture's hot spot pixel begins.
+    const QImage source = mouseIcon_.toImage();
+    const QSize size = (QSizeF(source.size()) * devicePixelRatio).toSize();
+    QImage scaled(size, source.format());
+    for (int y = 0; y < size.height(); ++y) {
+        const int sourceY = static_cast<int>((y + 0.5) / devicePixelRatio);
+        for (int x = 0; x < size.width(); ++x) {
+            const int sourceX = static_cast<int>((x + 0.5) / devicePixelRatio);
+            scaled.setPixel(x, y, source.pixel(std::min(sourceX, source.width() - 1),
+                                               std::min(sourceY, source.height() - 1)));
+        }
+    }
+    QPixmap picture = QPixmap::fromImage(scaled);
+    picture.setDevicePixelRatio(devicePixelRatio);
+    auto deviceHot = [devicePixelRatio](int logical) {
+        return static_cast<int>(std::ceil(logical * devicePixelRatio - 0.5));
+    };
+    return QCursor(picture, deviceHot(mouseIconHotSpot_.x()), deviceHot(mouseIconHotSpot_.y()));
+}
+
 void PictureBox::UseCustomPointer(bool custom) {
     if (custom) {
-        setCursor(mouseIcon_);
+        if (pointerRatio_ != devicePixelRatioF()) {
+            pointerRatio_ = devicePixelRatioF();
+            pointer_ = MouseIcon(pointerRatio_);
+        }
+        setCursor(pointer_);
     } else {
         unsetCursor();
     }

@@ -28,10 +28,12 @@ public:
     void ClearPicture();
     [[nodiscard]] bool HasPicture() const { return !picture_.isNull(); }
 
-    // The custom pointer is remembered but shown only while UseCustomPointer(true).
-    void SetMouseIcon(const QCursor& cursor) { mouseIcon_ = cursor; }
-    [[nodiscard]] const QCursor& MouseIcon() const { return mouseIcon_; }
+    // The custom pointer, a picture and its hot spot in the picture's pixels, is
+    // remembered but shown only while UseCustomPointer(true).
+    void SetMouseIcon(const QPixmap& picture, QPoint hotSpot);
     void UseCustomPointer(bool custom);
+    // The custom pointer as the X server gets it for a device pixel ratio.
+    [[nodiscard]] QCursor MouseIcon(qreal devicePixelRatio) const;
 
     // Runs `paint` with a canvas over the backing image (logical pixels of the
     // drawable area) and schedules a repaint, so the box shows it next time the
@@ -75,7 +77,10 @@ private:
     colour::ColorValue backColor_;
     QPixmap picture_;
     QImage backing_;
-    QCursor mouseIcon_;
+    QPixmap mouseIcon_;
+    QPoint mouseIconHotSpot_;
+    QCursor pointer_;  // MouseIcon at pointerRatio_, kept so each drag reuses one X cursor
+    qreal pointerRatio_ = 0.0;
     bool clickArmed_ = false;
 };
 

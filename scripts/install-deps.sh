@@ -36,10 +36,12 @@ debian_test=(xvfb openbox xdotool x11-utils x11-xserver-utils
 
 fedora_run=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel libxcb-devel
     gtest-devel google-benchmark-devel liberation-sans-fonts)
-fedora_test=(xorg-x11-server-Xvfb openbox xdotool xdpyinfo xprop xwininfo xrandr)
+fedora_test=(xorg-x11-server-Xvfb openbox xdotool xdpyinfo xprop xwininfo xrandr xsetroot
+    python3-pyatspi at-spi2-core dbus-daemon desktop-file-utils appstream wmctrl clang compiler-rt)
 
 arch_run=(gcc make cmake pkgconf qt6-base libxcb gtest benchmark ttf-liberation)
-arch_test=(xorg-server-xvfb openbox xdotool xorg-xdpyinfo xorg-xprop xorg-xwininfo xorg-xrandr)
+arch_test=(xorg-server-xvfb openbox xdotool xorg-xdpyinfo xorg-xprop xorg-xwininfo xorg-xrandr
+    xorg-xsetroot python-atspi at-spi2-core dbus desktop-file-utils appstream wmctrl clang compiler-rt)
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
     fedora=("${fedora_run[@]}")

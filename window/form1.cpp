@@ -152,7 +152,7 @@ void Form1::ChainTabOrder() {
 void Form1::Form_Load() {
     platform::MakeTopmost(*this);
     const QPixmap arrow = picture2->pixmap();
-    Picture1->SetMouseIcon(QCursor(arrow, kArrowHotSpot.x(), kArrowHotSpot.y()));
+    Picture1->SetMouseIcon(arrow, kArrowHotSpot);
     Picture1->SetPicture(arrow);
     UpdateRelated = true;
     Picture1->setFocus();

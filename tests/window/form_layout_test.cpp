@@ -191,10 +191,29 @@ TEST_F(FormTest, IconAndArrowArePixelExact) {
         Control<QLabel>("picture2")->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
     ExpectImage(arrow, ExpectedArrowPixel);
     // The pointer is ready with its hot spot on the tip, but not switched on.
-    EXPECT_EQ(picture1->MouseIcon().hotSpot(), QPoint(15, 7));
-    ExpectImage(picture1->MouseIcon().pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+    EXPECT_EQ(picture1->MouseIcon(1.0).hotSpot(), QPoint(15, 7));
+    ExpectImage(picture1->MouseIcon(1.0).pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
                 ExpectedArrowPixel);
     EXPECT_FALSE(picture1->testAttribute(Qt::WA_SetCursor));
+}
+
+// On a scaled display the pointer is drawn in device pixels, and its hot spot
+// must stay on the device pixel where the arrow's tip begins.
+TEST_F(FormTest, ArrowPointerKeepsItsTipAtEveryScale) {
+    auto* picture1 = Control<platform::PictureBox>("Picture1");
+    for (const qreal ratio : {1.25, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(ratio);
+        const QCursor pointer = picture1->MouseIcon(ratio);
+        const QImage image = pointer.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        const int side = static_cast<int>(32 * ratio);
+        ASSERT_EQ(image.size(), QSize(side, side));
+        const QPoint hot = pointer.hotSpot();
+        EXPECT_EQ(image.pixelColor(hot), QColor(0, 0, 0)) << hot.x() << "," << hot.y();
+        EXPECT_EQ(image.pixelColor(hot - QPoint(1, 0)).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(hot - QPoint(0, 1)).alpha(), 0);
+        // The shaft's yellow runs straight down from the tip's column.
+        EXPECT_EQ(image.pixelColor(hot.x(), static_cast<int>(15 * ratio)), QColor(255, 255, 0));
+    }
 }
 
 TEST_F(FormTest, StateRightAfterLoad) {

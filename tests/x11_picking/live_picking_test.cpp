@@ -313,6 +313,17 @@ TEST_F(ScaledPicking, WindowDoublesAndEveryPhysicalPixelReadsExactly) {
     // The arrow's tip sits at twice its logical offset; a press there starts the pick.
     const Point oddPixel{811, 610};
     ASSERT_NO_FATAL_FAILURE(StartDrag());
+    // The pointer is drawn at twice the size with its hot spot still on the tip.
+    std::optional<xtest::CursorImage> cursor;
+    ASSERT_TRUE(WaitFor([&] {
+        cursor = x.Cursor();
+        return cursor && cursor->width == 64;
+    })) << "the arrow pointer never showed at twice its size";
+    EXPECT_EQ(cursor->height, 64);
+    EXPECT_EQ(cursor->xhot, 30);
+    EXPECT_EQ(cursor->yhot, 14);
+    EXPECT_EQ(cursor->At(30, 14), 0xFF000000u) << "the tip";
+    EXPECT_EQ(cursor->At(29, 14) >> 24, 0u) << "left of the tip";
     ASSERT_NO_FATAL_FAILURE(DropAt(oddPixel, odd));
     ExpectReadouts(odd);
     EXPECT_EQ(form->HeldColorList[0], odd.Long());
