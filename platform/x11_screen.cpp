@@ -66,12 +66,33 @@ int X11Screen::Channel(std::uint32_t pixel, const ChannelMask& channel) {
     return static_cast<int>((value * 255 + maximum / 2) / maximum);
 }
 
+X11Screen::~X11Screen() { DropPixelAhead(); }
+
+unsigned int X11Screen::RequestPixel(ScreenPoint at) {
+    return xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(at.x),
+                         static_cast<int16_t>(at.y), 1, 1, ~0u)
+        .sequence;
+}
+
+void X11Screen::DropPixelAhead() {
+    if (pixelAhead_) {
+        xcb_discard_reply(connection_, *pixelAhead_);
+        pixelAhead_.reset();
+    }
+}
+
 ScreenPoint X11Screen::GetCursorPos() {
     if (connection_ == nullptr) {
         return {};
     }
+    const xcb_query_pointer_cookie_t query = xcb_query_pointer(connection_, root_);
+    DropPixelAhead();
+    if (lastRead_) {
+        pixelAhead_ = RequestPixel(*lastRead_);
+        pixelAheadAt_ = *lastRead_;
+    }
     const ReplyPtr<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+        xcb_query_pointer_reply(connection_, query, nullptr));
     if (!reply) {
         return {};
     }
@@ -82,12 +103,17 @@ colour::ColorValue X11Screen::GetPixel(ScreenPoint at) {
     if (!supported_ || at.x < 0 || at.y < 0 || at.x > 32767 || at.y > 32767) {
         return kInvalidPixel;
     }
+    xcb_get_image_cookie_t read{};
+    if (pixelAhead_ && pixelAheadAt_ == at) {
+        read.sequence = *pixelAhead_;
+        pixelAhead_.reset();
+    } else {
+        DropPixelAhead();
+        read.sequence = RequestPixel(at);
+    }
+    lastRead_ = at;
     xcb_generic_error_t* error = nullptr;
-    const ReplyPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(at.x),
-                      static_cast<int16_t>(at.y), 1, 1, ~0u),
-        &error));
+    const ReplyPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection_, read, &error));
     std::free(error);  // a point outside the root fails with BadMatch
     if (!reply || xcb_get_image_data_length(reply.get()) < bytesPerPixel_) {
         return kInvalidPixel;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "screen.h"
 
@@ -16,6 +17,9 @@ class X11Screen final : public Screen {
 public:
     // Uses the running QGuiApplication's X connection; it must be on xcb.
     X11Screen();
+    ~X11Screen() override;
+    X11Screen(const X11Screen&) = delete;
+    X11Screen& operator=(const X11Screen&) = delete;
 
     [[nodiscard]] ScreenPoint GetCursorPos() override;
 
@@ -33,6 +37,8 @@ private:
     };
     [[nodiscard]] static ChannelMask MaskOf(std::uint32_t mask);
     [[nodiscard]] static int Channel(std::uint32_t pixel, const ChannelMask& channel);
+    [[nodiscard]] unsigned int RequestPixel(ScreenPoint at);
+    void DropPixelAhead();
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
@@ -40,6 +46,15 @@ private:
     int bytesPerPixel_ = 0;
     bool msbFirst_ = false;
     ChannelMask red_, green_, blue_;
+
+    // A pointer at rest reads the same pixel on every tick. GetCursorPos sends a
+    // read of the pixel last read right behind the pointer query, so that case
+    // costs one round trip instead of two; GetPixel drops it when the pointer
+    // has moved. The server answers requests in order, so the early read is
+    // still taken after the pointer's position.
+    std::optional<ScreenPoint> lastRead_;
+    std::optional<unsigned int> pixelAhead_;  // the early read's request sequence
+    ScreenPoint pixelAheadAt_;
 };
 
 }  // namespace platform
