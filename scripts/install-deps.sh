@@ -23,7 +23,7 @@ esac
 # The dev preset also builds the tests and benchmarks, so building needs GoogleTest and
 # Google Benchmark too. qt6-base-dev brings the OpenGL headers (libgl-dev, libglx-dev,
 # libopengl-dev) and qt6-qpa-plugins, whose xcb plugin needs fontconfig and a font.
-debian_run=(g++ make cmake pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev
+debian_run=(g++ make cmake pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev libfontconfig-dev
     libgtest-dev libbenchmark-dev fonts-liberation)
 # The tests run the program on their own Xvfb, under openbox, and drive it with xdotool.
 # AT-SPI and a private D-Bus for the accessibility test; the packaging checks; clang's
@@ -34,12 +34,12 @@ debian_test=(xvfb openbox xdotool x11-utils x11-xserver-utils
     desktop-file-utils appstream lintian dpkg-dev file wmctrl
     clang libclang-rt-dev)
 
-fedora_run=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel libxcb-devel
+fedora_run=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel libxcb-devel fontconfig-devel
     gtest-devel google-benchmark-devel liberation-sans-fonts)
 fedora_test=(xorg-x11-server-Xvfb openbox xdotool xdpyinfo xprop xwininfo xrandr xsetroot
     python3-pyatspi at-spi2-core dbus-daemon desktop-file-utils appstream wmctrl clang compiler-rt)
 
-arch_run=(gcc make cmake pkgconf qt6-base libxcb gtest benchmark ttf-liberation)
+arch_run=(gcc make cmake pkgconf qt6-base libxcb fontconfig gtest benchmark ttf-liberation)
 arch_test=(xorg-server-xvfb openbox xdotool xorg-xdpyinfo xorg-xprop xorg-xwininfo xorg-xrandr
     xorg-xsetroot python-atspi at-spi2-core dbus desktop-file-utils appstream wmctrl clang compiler-rt)
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "display.h"
+#include "font_configuration.h"
 #include "form1.h"
 #include "x11_screen.h"
 
@@ -12,7 +13,9 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;
     }
     platform::ExitWhenDisplayLost();
+    std::jthread fonts = platform::ReadFontConfigurationAhead();
     QApplication application(argc, argv);
+    fonts.join();
     platform::X11Screen screen;
     Form1 form(screen);
     form.show();
