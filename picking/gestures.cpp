@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "number_text.h"
 #include "picture_box.h"
+#include "readout_text.h"
 
 // Pressing any button on the arrow lifts it out of its box and turns it into
 // the pointer; from then on every tick samples the pixel under its tip. The
@@ -31,16 +32,11 @@ void Form1::Picture1_MouseUp(Qt::MouseButton) {
     Picture1->UseCustomPointer(false);
     Picture1->SetPicture(picture2->pixmap());
 
-    if (const QString rgb = QString::fromStdString(colour::RgbReadout(texts)); Text1->text() != rgb) {
-        Text1->setText(rgb);
-    }
-    if (const QString html = QString::fromStdString(colour::HtmlReadout(texts));
-        Text2->text() != html) {
-        Text2->setText(html);
-    }
+    window::CorrectReadout(*Text1, colour::RgbReadout(texts));
+    window::CorrectReadout(*Text2, colour::HtmlReadout(texts));
     // Compared as numbers: "0255" stays, letters are replaced.
     if (!colour::IsSameNumber(Text3->text().toStdString(), PicColorDis->BackColor())) {
-        Text3->setText(QString::fromStdString(colour::LongReadout(PicColorDis->BackColor())));
+        Text3->setText(window::ToQString(colour::LongReadout(PicColorDis->BackColor())));
     }
 
     PushHeldColor(PicColorDis->BackColor());

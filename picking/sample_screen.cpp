@@ -4,21 +4,9 @@
 
 #include "form1.h"
 #include "picture_box.h"
+#include "readout_text.h"
 #include "screen.h"
 #include "scroll_bar.h"
-
-namespace {
-
-// Writes `text` only when the box shows something else, so that a pointer at
-// rest writes nothing.
-void CorrectReadout(QLineEdit& box, const std::string& text) {
-    const QString readout = QString::fromStdString(text);
-    if (box.text() != readout) {
-        box.setText(readout);
-    }
-}
-
-}  // namespace
 
 void Form1::SampleScreen() {
     const QScopedValueRollback inSample(sampling_, true);
@@ -47,7 +35,7 @@ void Form1::SampleScreen() {
     SGreen->setValue(colour::ChannelOf(sampled, colour::Channel::Green));
     SBlue->setValue(colour::ChannelOf(sampled, colour::Channel::Blue));
 
-    CorrectReadout(*Text1, colour::RgbReadout(texts));
-    CorrectReadout(*Text2, colour::HtmlReadout(texts));
-    CorrectReadout(*Text3, colour::LongReadout(PicColorDis->BackColor()));
+    window::CorrectReadout(*Text1, colour::RgbReadout(texts));
+    window::CorrectReadout(*Text2, colour::HtmlReadout(texts));
+    window::CorrectReadout(*Text3, colour::LongReadout(PicColorDis->BackColor()));
 }

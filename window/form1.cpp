@@ -12,6 +12,7 @@
 #include "accessible_role.h"
 #include "layout.h"
 #include "picture_box.h"
+#include "readout_text.h"
 #include "scroll_bar.h"
 #include "topmost.h"
 
@@ -32,17 +33,15 @@ QFont ArialFont() {
 }
 
 void ApplyLayout(QWidget& control, const window::ControlLayout& row) {
-    control.setObjectName(QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size())));
+    control.setObjectName(window::ToQString(row.name));
     control.setGeometry(window::PixelRect(row));
     if (row.arial) {
         control.setFont(ArialFont());
     }
     if (!row.accessibleName.empty()) {
-        control.setAccessibleName(QString::fromUtf8(row.accessibleName.data(),
-                                                    static_cast<qsizetype>(row.accessibleName.size())));
+        control.setAccessibleName(window::ToQString(row.accessibleName));
     }
-    const QString caption =
-        QString::fromUtf8(row.caption.data(), static_cast<qsizetype>(row.caption.size()));
+    const QString caption = window::ToQString(row.caption);
     if (auto* label = qobject_cast<QLabel*>(&control)) {
         label->setText(caption);
         const Qt::Alignment horizontal =
@@ -140,8 +139,7 @@ void Form1::ChainTabOrder() {
               [](const auto* a, const auto* b) { return a->tabIndex < b->tabIndex; });
     QWidget* previous = nullptr;
     for (const window::ControlLayout* row : chain) {
-        auto* control = findChild<QWidget*>(
-            QString::fromUtf8(row->name.data(), static_cast<qsizetype>(row->name.size())));
+        auto* control = findChild<QWidget*>(window::ToQString(row->name));
         if (previous != nullptr) {
             setTabOrder(previous, control);
         }

@@ -2,11 +2,10 @@
 
 #include "form1.h"
 #include "picture_box.h"
+#include "readout_text.h"
 #include "scroll_bar.h"
 
 namespace {
-
-QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 
 colour::ChannelValue ChannelFrom(const platform::ScrollBar& slider) {
     return static_cast<colour::ChannelValue>(slider.value());
@@ -23,9 +22,9 @@ void Form1::ApplySliders() {
 
     // Every step writes, changed or not: a run with unchanged sliders shows nothing new.
     PicColorDis->SetBackColor(colour::Compose(red, green, blue));
-    Text1->setText(ToQString(colour::RgbReadout(texts)));
-    Text2->setText(ToQString(colour::HtmlReadout(texts)));
-    Text3->setText(ToQString(colour::LongReadout(PicColorDis->BackColor())));
+    Text1->setText(window::ToQString(colour::RgbReadout(texts)));
+    Text2->setText(window::ToQString(colour::HtmlReadout(texts)));
+    Text3->setText(window::ToQString(colour::LongReadout(PicColorDis->BackColor())));
     if (UpdateRelated) {
         DrawRelatedColors(PicColorDis->BackColor());
     }
