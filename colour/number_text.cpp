@@ -1,7 +1,6 @@
 #include "number_text.h"
 
-#include <cstdint>
-#include <cstdlib>
+#include <string>
 
 namespace colour {
 
@@ -47,12 +46,12 @@ bool IsSameNumber(std::string_view text, ColorValue value) {
     }
     while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
 
-    const std::int64_t wide = value;
-    const std::string magnitude = std::to_string(wide < 0 ? -wide : wide);
-    if (wide == 0) {
+    if (value == 0) {
         return whole.empty();  // "0", "-0", "000" and "0.0" all read as zero
     }
-    return negative == (wide < 0) && whole == magnitude;
+    const std::string readout = LongReadout(value);
+    const std::string_view digits = std::string_view(readout).substr(value < 0 ? 1 : 0);
+    return negative == (value < 0) && whole == digits;
 }
 
 }  // namespace colour

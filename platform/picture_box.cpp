@@ -1,9 +1,9 @@
 #include "picture_box.h"
 
 #include <QMouseEvent>
+#include <QPalette>
 #include <algorithm>
 #include <cmath>
-#include <QPalette>
 
 #include "accessible_role.h"
 #include "qt_colour.h"

@@ -6,11 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -21,23 +16,19 @@
 #include <thread>
 #include <vector>
 
+#include "real_program.h"
 #include "x_session.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
+using xtest::kArrowTip;
+using xtest::kHeld;
 using xtest::Point;
 using xtest::Rgb;
+using xtest::WaitFor;
 
-// Client coordinates from the layout; with no window manager the client area
-// opens at kClient.
-constexpr Point kClient{141, 113};
-constexpr Point kArrowTip{29, 33};
-constexpr Point kArrowCell{14, 26};      // transparent corner of the arrow
-constexpr Point kSwatchMiddle{28, 112};  // PicColorDis' drawable (14, 90), 29 x 45
-constexpr Point kHeld{14, 166};          // HoldColors' drawable, 170 x 13
+constexpr Point kSwatchMiddle{xtest::kSwatch.x + 14, xtest::kSwatch.y + 22};
 constexpr int kHeldWidth = 170;
 constexpr int kSlotWidth = 17;
 constexpr int kStripRow = 6;
@@ -65,17 +56,7 @@ int DropsWanted() {
     return env != nullptr && *env != '\0' ? std::atoi(env) : kDefaultDrops;
 }
 
-template <class Pred>
-bool WaitFor(Pred done, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-Point At(Point client) { return {kClient.x + client.x, kClient.y + client.y}; }
+Point At(Point client) { return xtest::OnScreen(client); }
 
 std::string Describe(const std::array<Rgb, kSlots>& slots) {
     std::ostringstream out;
@@ -90,36 +71,10 @@ protected:
         for (const Target& t : kTargets) {
             x.ColourWindow(t.corner.x, t.corner.y, kTargetSize, kTargetSize, t.colour);
         }
-        const char* path = std::getenv("TINTOVO_BIN");
-        ASSERT_TRUE(path != nullptr && *path != '\0') << "TINTOVO_BIN must name the program";
-        char* const argv[] = {const_cast<char*>(path), nullptr};
-        const int rc = posix_spawn(&pid_, path, nullptr, nullptr, argv, environ);
-        ASSERT_EQ(rc, 0) << "cannot start " << path << ": " << std::strerror(rc);
-        // A cold start of a Qt program, perhaps sanitized, on a busy machine.
-        const bool up = WaitFor(
-            [&] {
-                if (!Running()) return true;
-                return Shows(At(kArrowTip), {0, 0, 0}) && !Shows(At(kArrowCell), {0, 0, 0});
-            },
-            30s);
-        ASSERT_TRUE(Running()) << "the program ended before showing its window";
-        ASSERT_TRUE(up) << "the arrow did not appear at its place";
+        ASSERT_EQ(program.Start(x), "");
     }
 
-    void TearDown() override {
-        x.ReleaseAll();
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        if (!WaitFor([&] { return !Running(); }, 10s)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    bool Running() {
-        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-        return pid_ > 0;
-    }
+    void TearDown() override { x.ReleaseAll(); }
 
     bool Shows(Point at, Rgb colour) { return x.PixelAt(at.x, at.y) == colour; }
 
@@ -147,7 +102,7 @@ protected:
     }
 
     xtest::XSession x;
-    pid_t pid_ = -1;
+    xtest::RealProgram program;
 
 private:
     std::uint64_t seed_ = 0x50AC;
@@ -189,7 +144,7 @@ TEST_F(X11Drops, EveryDropLandsInTheHeldStripInOrder) {
             << "\nwanted " << Describe(model);
         previous = target;
     }
-    EXPECT_TRUE(Running()) << "the program ended during the drops";
+    EXPECT_TRUE(program.Running()) << "the program ended during the drops";
 }
 
 }  // namespace

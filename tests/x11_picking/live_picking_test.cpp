@@ -19,6 +19,7 @@
 #include "picture_box.h"
 #include "scroll_bar.h"
 #include "x11_screen.h"
+#include "real_program.h"
 #include "x_session.h"
 
 namespace {
@@ -28,13 +29,11 @@ using xtest::Rgb;
 
 constexpr int kWaitMs = 5000;
 
-// Logical client coordinates, from the layout (twips / 15) and the 2-pixel
-// sunken border of the picture boxes.
-constexpr Point kClient{141, 113};   // the client area's corner on the screen
-constexpr Point kArrowTip{29, 33};   // Picture1's drawable (14, 26) plus the hot spot (15, 7)
-constexpr Point kArrowCell{14, 26};  // the arrow's top-left corner: transparent
-constexpr Point kRelated{14, 146};   // RelatedColors' drawable: 170 x 13, columns 1.7 wide
-constexpr Point kHeld{14, 166};      // HoldColors' drawable: 170 x 13, swatches 17 wide
+using xtest::kArrowCell;
+using xtest::kArrowTip;
+using xtest::kClient;
+using xtest::kHeld;
+using xtest::kRelated;
 constexpr int kStripRow = 6;
 
 constexpr Rgb kBlack{0, 0, 0};

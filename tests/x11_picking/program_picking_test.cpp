@@ -3,81 +3,36 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "real_program.h"
 #include "x_session.h"
-
-extern char** environ;
 
 namespace {
 
-using namespace std::chrono_literals;
+using xtest::kArrowTip;
+using xtest::kHeld;
+using xtest::kSwatch;
 using xtest::Point;
 using xtest::Rgb;
+using xtest::WaitFor;
 
 constexpr std::string_view kCaption = "Tintovo 3.0 by Quarnel";
-// With no window manager the client area opens exactly where the program puts it.
-constexpr Point kClient{141, 113};
-constexpr Point kArrowTip{29, 33};
-constexpr Point kArrowCell{14, 26};
-// PicColorDis's drawable area (Frame1 at (4, 4), the box at (8, 84) in it, 2-pixel border),
-// 29 x 45; HoldColors' drawable area, swatches 17 wide.
-constexpr Point kSwatch{14, 90};
-constexpr Point kHeld{14, 166};
-
-template <class Pred>
-bool WaitFor(Pred done, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 class ProgramPicking : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(x.Problem(), "");
-        const char* path = std::getenv("TINTOVO_BIN");
-        ASSERT_TRUE(path != nullptr && *path != '\0') << "TINTOVO_BIN must name the program";
-        char* const argv[] = {const_cast<char*>(path), nullptr};
-        const int rc = posix_spawn(&pid_, path, nullptr, nullptr, argv, environ);
-        ASSERT_EQ(rc, 0) << "cannot start " << path << ": " << std::strerror(rc);
-
-        const bool up = WaitFor([&] {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return true;
-            }
-            return HasWindow() && Shows(At(kArrowTip), {0, 0, 0}) && !Shows(At(kArrowCell), {0, 0, 0});
-        }, 20s);  // a cold start of a Qt program on a busy machine
-        ASSERT_GT(pid_, 0) << "the program ended before showing its window";
-        ASSERT_TRUE(up) << "no window with the arrow at its place appeared";
+        ASSERT_EQ(program.Start(x), "");
+        ASSERT_TRUE(HasWindow()) << "no top-level window captioned " << kCaption;
     }
 
-    void TearDown() override {
-        x.ReleaseAll();
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        if (!WaitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, 10s)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    void TearDown() override { x.ReleaseAll(); }
 
-    static Point At(Point client) { return {kClient.x + client.x, kClient.y + client.y}; }
+    static Point At(Point client) { return xtest::OnScreen(client); }
     bool Shows(Point at, Rgb colour) { return x.PixelAt(at.x, at.y) == colour; }
 
     // A viewable top-level window with our caption.
@@ -103,7 +58,7 @@ protected:
     }
 
     xtest::XSession x;
-    pid_t pid_ = -1;
+    xtest::RealProgram program;
 };
 
 TEST_F(ProgramPicking, DragOntoAWindowShowsItsColourInTheSwatchAndTheHeldStrip) {
