@@ -1,7 +1,8 @@
 // Google Benchmark main for benchmarks that need a QApplication; they run on
 // Qt's offscreen platform unless the environment picks another.
-#include <QApplication>
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -1,9 +1,10 @@
 // What one slider event costs on the standard strip: a full DrawRelatedColors
 // (101 columns into the backing image plus the immediate repaint), a thumb drag
 // across the whole range, and the floor of filling the strip's pixels once.
+#include <benchmark/benchmark.h>
+
 #include <QImage>
 #include <QTest>
-#include <benchmark/benchmark.h>
 
 #include "form1.h"
 #include "memory_screen.h"
@@ -18,7 +19,9 @@ struct ShownForm {
         form.show();
         (void)QTest::qWaitForWindowExposed(&form);
     }
-    platform::PictureBox& Strip() { return *form.findChild<platform::PictureBox*>("RelatedColors"); }
+    platform::PictureBox& Strip() {
+        return *form.findChild<platform::PictureBox*>("RelatedColors");
+    }
     platform::MemoryScreen screen;
     Form1 form{screen};
 };

@@ -57,8 +57,9 @@ QCursor PictureBox::MouseIcon(qreal devicePixelRatio) const {
         const int sourceY = static_cast<int>((y + 0.5) / devicePixelRatio);
         for (int x = 0; x < size.width(); ++x) {
             const int sourceX = static_cast<int>((x + 0.5) / devicePixelRatio);
-            scaled.setPixel(x, y, source.pixel(std::min(sourceX, source.width() - 1),
-                                               std::min(sourceY, source.height() - 1)));
+            scaled.setPixel(x, y,
+                            source.pixel(std::min(sourceX, source.width() - 1),
+                                         std::min(sourceY, source.height() - 1)));
         }
     }
     QPixmap picture = QPixmap::fromImage(scaled);
@@ -133,7 +134,8 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = clickArmed_ && event->button() == Qt::LeftButton &&
-                       event->buttons() == Qt::NoButton && rect().contains(event->position().toPoint());
+                       event->buttons() == Qt::NoButton &&
+                       rect().contains(event->position().toPoint());
     if (event->buttons() == Qt::NoButton) {
         clickArmed_ = false;
     }

@@ -65,7 +65,8 @@ private:
     public:
         explicit BackingCanvas(PictureBox& box);
         [[nodiscard]] colour::Size DrawableSize() const override { return size_; }
-        void FillRectangle(colour::Point from, colour::Point to, colour::ColorValue colour) override;
+        void FillRectangle(colour::Point from, colour::Point to,
+                           colour::ColorValue colour) override;
 
     private:
         QPainter painter_;

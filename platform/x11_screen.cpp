@@ -1,10 +1,11 @@
 #include "x11_screen.h"
 
+#include <xcb/xcb.h>
+
 #include <QGuiApplication>
 #include <bit>
 #include <cstdlib>
 #include <memory>
-#include <xcb/xcb.h>
 
 namespace platform {
 

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "accessible_role.h"
+#include "assets/arrow.xpm"
+#include "assets/tintovo.xpm"
 #include "layout.h"
 #include "picture_box.h"
 #include "readout_text.h"
 #include "scroll_bar.h"
 #include "topmost.h"
-
-#include "assets/arrow.xpm"
-#include "assets/tintovo.xpm"
 
 namespace {
 
@@ -59,7 +58,8 @@ void ApplyLayout(QWidget& control, const window::ControlLayout& row) {
 template <class Control>
 Control* Form1::Make(std::string_view name) {
     const window::ControlLayout& row = window::LayoutOf(name);
-    QWidget* parent = row.parent == window::ParentKind::Frame1 ? static_cast<QWidget*>(Frame1) : this;
+    QWidget* parent =
+        row.parent == window::ParentKind::Frame1 ? static_cast<QWidget*>(Frame1) : this;
     auto* control = new Control(parent);
     ApplyLayout(*control, row);
     return control;

@@ -24,8 +24,8 @@ struct ControlLayout {
     int height;
     std::string_view caption = {};
     Alignment alignment = Alignment::Left;
-    bool arial = false;  // "Arial" 8.25 pt; otherwise the toolkit's default font
-    int tabIndex = -1;   // -1: not in the Tab chain
+    bool arial = false;                    // "Arial" 8.25 pt; otherwise the toolkit's default font
+    int tabIndex = -1;                     // -1: not in the Tab chain
     std::string_view accessibleName = {};  // what a screen reader calls it
 };
 
@@ -45,6 +45,7 @@ using enum Alignment;
 
 // Listed in creation order, which is also the stacking order: controls of the
 // window that sit over Frame1 come after it and so are drawn in front of it.
+// clang-format off
 inline constexpr std::array kFormLayout = {
     ControlLayout{"Frame1", Frame, Window, 60, 60, 2835, 2775, "Tintovo", Left, true, 0},
     ControlLayout{"Picture1", PictureBox, Frame1, 120, 300, 495, 495, {}, Left, false, 1,
@@ -78,6 +79,7 @@ inline constexpr std::array kFormLayout = {
     // Holds the arrow picture; it lies below the client area and is never seen.
     ControlLayout{"picture2", Image, Window, 60, 3000, 480, 480},
 };
+// clang-format on
 }  // namespace table
 
 using table::kFormLayout;

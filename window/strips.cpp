@@ -3,7 +3,8 @@
 #include "related_strip.h"
 
 void Form1::DrawRelatedColors(colour::ColorValue colour) {
-    RelatedColors->Draw([colour](colour::Canvas& canvas) { colour::PaintRelatedColors(canvas, colour); });
+    RelatedColors->Draw(
+        [colour](colour::Canvas& canvas) { colour::PaintRelatedColors(canvas, colour); });
     RelatedColors->Refresh();
 }
 
@@ -12,5 +13,6 @@ void Form1::PushHeldColor(colour::ColorValue colour) {
 }
 
 void Form1::DrawHeldColors() {
-    HoldColors->Draw([this](colour::Canvas& canvas) { colour::PaintHeldColors(canvas, HeldColorList); });
+    HoldColors->Draw(
+        [this](colour::Canvas& canvas) { colour::PaintHeldColors(canvas, HeldColorList); });
 }

@@ -1,11 +1,11 @@
 // What one pick tick costs on a real X server, next to the X round trips it is
 // made of. Run through run-with-xvfb so that Qt is on xcb. Every measurement is
 // wall time: a round trip spends most of it asleep, waiting for the server.
-#include <QGuiApplication>
-#include <QTest>
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <QGuiApplication>
+#include <QTest>
 #include <cstdlib>
 
 #include "form1.h"

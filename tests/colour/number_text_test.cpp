@@ -1,12 +1,13 @@
 // The drop compares the "Long:" text with the colour as numbers: equal numbers
 // written differently stay, anything that is not a number is replaced.
+#include "number_text.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
 #include "case_name.h"
-#include "number_text.h"
 
 namespace {
 
@@ -49,8 +50,15 @@ const NumberCase kCases[] = {
     {"forty_digits", std::string(37, '0') + "255", 255, true},
     {"forty_digits__larger", "1" + std::string(36, '0') + "255", 255, false},
     {"arabic_indic_digits", "\xd9\xa2\xd9\xa5\xd9\xa5", 255, false},
-    {"nul_inside", std::string("25\0" "5", 4), 255, false},
-    {"non_breaking_space", "\xc2\xa0" "255", 255, false},
+    {"nul_inside",
+     std::string("25\0"
+                 "5",
+                 4),
+     255, false},
+    {"non_breaking_space",
+     "\xc2\xa0"
+     "255",
+     255, false},
 };
 
 class IsSameNumberTest : public ::testing::TestWithParam<NumberCase> {};

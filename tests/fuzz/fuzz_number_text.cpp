@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::regex_match(text, kDecimal)) {
         std::abort();
     }
-    const std::size_t digits = text.find_first_of("0123456789") == std::string::npos ? 0 : text.size();
+    const std::size_t digits =
+        text.find_first_of("0123456789") == std::string::npos ? 0 : text.size();
     if (digits <= 15 && std::strtod(text.c_str(), nullptr) != static_cast<double>(value)) {
         std::abort();
     }

@@ -1,12 +1,12 @@
 // Whatever a user types or pastes into the three readouts, the next drop and
 // the next sample treat it by the readout rules, and every colour value, even
 // one no pick can produce, paints as its three channels.
+#include <gtest/gtest.h>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstring>
 #include <ostream>

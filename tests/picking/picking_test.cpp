@@ -1,9 +1,10 @@
 // Sampling the screen and the pick gestures, against a screen held in memory.
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "form1.h"
 #include "form_probe.h"
@@ -127,7 +128,8 @@ TEST_F(PickingTest, PressLiftsTheArrowAndReleaseDropsIt) {
     // The ticks follow the pointer; the related strip waits for the drop.
     ASSERT_TRUE(QTest::qWaitFor([&] { return Swatch() == Compose(255, 0, 0); }));
     ShowOnScreen(Compose(0, 128, 64));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Text("Text3") == std::to_string(Compose(0, 128, 64)); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Text("Text3") == std::to_string(Compose(0, 128, 64)); }));
     EXPECT_EQ(RelatedStrip(), stripBefore);
 
     QTest::mouseRelease(arrowBox, Qt::LeftButton, {}, QPoint(300, 400));

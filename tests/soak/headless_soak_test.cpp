@@ -7,13 +7,12 @@
 // ctest entry has a timeout, so run a long soak directly, for instance
 //   SOAK_TICKS=20000000 build/tests/soak/soak_headless_test
 // (about 30 s per million ticks in the dev build, 60 s under asan).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstddef>

@@ -1,8 +1,9 @@
 // GoogleTest main for widget tests. They run on Qt's offscreen platform unless
 // the environment picks another, so they need no display.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -144,11 +144,11 @@ void XSession::SetRootColour(Rgb colour) {
 }
 
 std::vector<Rgb> XSession::Row(int x, int y, int width) {
-    auto image = Own(xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, Coord(x), Coord(y),
-                      Extent(width), 1, ~0u),
-        nullptr));
+    auto image =
+        Own(xcb_get_image_reply(connection_,
+                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root,
+                                              Coord(x), Coord(y), Extent(width), 1, ~0u),
+                                nullptr));
     const int bytesPerPixel = bitsPerPixel_ / 8;
     if (!image || xcb_get_image_data_length(image.get()) < width * bytesPerPixel) return {};
     const std::uint8_t* data = xcb_get_image_data(image.get());
@@ -173,8 +173,8 @@ std::optional<Rgb> XSession::PixelAt(int x, int y) {
 }
 
 Point XSession::PointerPos() {
-    auto reply = Own(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, screen_->root),
-                                             nullptr));
+    auto reply = Own(xcb_query_pointer_reply(
+        connection_, xcb_query_pointer(connection_, screen_->root), nullptr));
     if (!reply) return {-1, -1};
     return {reply->root_x, reply->root_y};
 }
@@ -220,7 +220,8 @@ std::optional<CursorImage> XSession::Cursor() {
     CursorImage image{reply->width, reply->height, reply->xhot, reply->yhot, {}};
     const std::uint32_t* first = xcb_xfixes_get_cursor_image_cursor_image(reply.get());
     image.argb.assign(first, first + xcb_xfixes_get_cursor_image_cursor_image_length(reply.get()));
-    if (image.argb.size() != static_cast<std::size_t>(image.width * image.height)) return std::nullopt;
+    if (image.argb.size() != static_cast<std::size_t>(image.width * image.height))
+        return std::nullopt;
     return image;
 }
 

@@ -1,13 +1,15 @@
 // The About box: its exact message, and that it is modal.
+#include "about.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
-#include "about.h"
 #include "form1.h"
 #include "memory_screen.h"
 
@@ -52,7 +54,8 @@ TEST(AboutBox, ShowsEachLineOnItsOwnAndBlocksTheWindow) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QAbstractButton*> buttons;
     int sliderWhileOpen = -1;
-    const QPoint rightArrow = slider->mapTo(&form, QPoint(slider->width() - 4, slider->height() / 2));
+    const QPoint rightArrow =
+        slider->mapTo(&form, QPoint(slider->width() - 4, slider->height() / 2));
     bool sawBox = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

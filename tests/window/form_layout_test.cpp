@@ -1,5 +1,7 @@
 // The window as it opens: controls, their places, captions and fonts, the Tab
 // chain, the pictures and the state right after start-up.
+#include <gtest/gtest.h>
+
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,8 +10,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <array>
 #include <string>
 
@@ -66,12 +66,18 @@ const std::array<const char*, 17> kArrowRows = {
 
 QColor ArrowColour(char code) {
     switch (code) {
-        case 'K': return QColor(0, 0, 0);
-        case 'P': return QColor(128, 0, 128);
-        case 'S': return QColor(192, 192, 192);
-        case 'D': return QColor(128, 128, 0);
-        case 'Y': return QColor(255, 255, 0);
-        default: return QColor(Qt::transparent);
+        case 'K':
+            return QColor(0, 0, 0);
+        case 'P':
+            return QColor(128, 0, 128);
+        case 'S':
+            return QColor(192, 192, 192);
+        case 'D':
+            return QColor(128, 128, 0);
+        case 'Y':
+            return QColor(255, 255, 0);
+        default:
+            return QColor(Qt::transparent);
     }
 }
 
@@ -253,8 +259,8 @@ TEST_F(FormTest, TabCyclesThroughTheFocusableControlsFromPicture1) {
         visited.push_back(QApplication::focusWidget()->objectName().toStdString());
     }
     const std::vector<std::string> expected{
-        "Picture1", "Text1",      "Command1",    "Text2",         "Text3",      "SRed",
-        "SGreen",   "SBlue",      "PicColorDis", "RelatedColors", "HoldColors", "Picture1"};
+        "Picture1", "Text1", "Command1",    "Text2",         "Text3",      "SRed",
+        "SGreen",   "SBlue", "PicColorDis", "RelatedColors", "HoldColors", "Picture1"};
     EXPECT_EQ(visited, expected);
 }
 

@@ -1,10 +1,11 @@
 // The sliders drive the swatch, the readouts and, while UpdateRelated, the
 // related strip; each change of value runs ApplySliders exactly once.
+#include <gtest/gtest.h>
+
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "form1.h"
 #include "form_probe.h"
@@ -23,7 +24,9 @@ protected:
 
     platform::ScrollBar* Slider(const char* name) { return Find<platform::ScrollBar>(form, name); }
     std::string Text(const char* name) { return TextOf(form, name); }
-    colour::ColorValue Swatch() { return Find<platform::PictureBox>(form, "PicColorDis")->BackColor(); }
+    colour::ColorValue Swatch() {
+        return Find<platform::PictureBox>(form, "PicColorDis")->BackColor();
+    }
     QImage Strip() { return Find<platform::PictureBox>(form, "RelatedColors")->BackingImage(); }
 
     platform::MemoryScreen screen;
@@ -99,8 +102,8 @@ TEST_F(SlidersTest, ThumbDragRunsApplySlidersOncePerStep) {
     option.sliderValue = red->value();
     option.pageStep = red->pageStep();
     option.singleStep = red->singleStep();
-    const QRect thumb =
-        red->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, red);
+    const QRect thumb = red->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                     QStyle::SC_ScrollBarSlider, red);
     ASSERT_TRUE(thumb.isValid());
 
     QSignalSpy scrolls(red, &platform::ScrollBar::Scroll);

@@ -2,7 +2,6 @@
 // window manager and the screen actually see. Meant to be started through run-with-xvfb.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -21,8 +20,8 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -125,7 +124,8 @@ const char* programPath() {
     return path && *path ? path : nullptr;
 }
 
-pid_t spawn(const char* path, char* const env[], const posix_spawn_file_actions_t* actions = nullptr) {
+pid_t spawn(const char* path, char* const env[],
+            const posix_spawn_file_actions_t* actions = nullptr) {
     char* const argv[] = {const_cast<char*>(path), nullptr};
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, path, actions, nullptr, argv, env);
@@ -151,7 +151,8 @@ protected:
 
         int screenNumber = 0;
         conn_ = xcb_connect(nullptr, &screenNumber);
-        ASSERT_EQ(xcb_connection_has_error(conn_), 0) << "no X server; run through tests/run-with-xvfb --wm";
+        ASSERT_EQ(xcb_connection_has_error(conn_), 0)
+            << "no X server; run through tests/run-with-xvfb --wm";
         auto it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
         for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
         screen_ = it.data;
@@ -172,9 +173,10 @@ protected:
                 return window_ != XCB_NONE;
             },
             30s);
-        ASSERT_FALSE(exited) << "the program ended before showing its window (wait status " << *exited << ")";
-        ASSERT_TRUE(found) << "no managed, viewable window captioned \"" << kCaption << "\" appeared; viewable: "
-                           << viewableCaptions();
+        ASSERT_FALSE(exited) << "the program ended before showing its window (wait status "
+                             << *exited << ")";
+        ASSERT_TRUE(found) << "no managed, viewable window captioned \"" << kCaption
+                           << "\" appeared; viewable: " << viewableCaptions();
     }
 
     void TearDown() override {
@@ -187,21 +189,24 @@ protected:
         }
         // The next test must not mistake this window for its own.
         if (conn_ && !xcb_connection_has_error(conn_)) {
-            EXPECT_TRUE(waitFor([&] { return captionedWindows().empty(); }, 10s)) << "the window outlived the program";
+            EXPECT_TRUE(waitFor([&] { return captionedWindows().empty(); }, 10s))
+                << "the window outlived the program";
         }
         if (conn_) xcb_disconnect(conn_);
     }
 
     xcb_atom_t atom(const char* name) {
         auto reply = own(xcb_intern_atom_reply(
-            conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+            conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+            nullptr));
         return reply ? reply->atom : XCB_NONE;
     }
 
     std::string atomName(xcb_atom_t a) {
         auto reply = own(xcb_get_atom_name_reply(conn_, xcb_get_atom_name(conn_, a), nullptr));
         if (!reply) return "#" + std::to_string(a);
-        return {xcb_get_atom_name_name(reply.get()), static_cast<size_t>(xcb_get_atom_name_name_length(reply.get()))};
+        return {xcb_get_atom_name_name(reply.get()),
+                static_cast<size_t>(xcb_get_atom_name_name_length(reply.get()))};
     }
 
     std::string atomNames(const std::vector<uint32_t>& atoms) {
@@ -212,7 +217,8 @@ protected:
 
     Owned<xcb_get_property_reply_t> property(xcb_window_t w, xcb_atom_t name) {
         return own(xcb_get_property_reply(
-            conn_, xcb_get_property(conn_, 0, w, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 16), nullptr));
+            conn_, xcb_get_property(conn_, 0, w, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 16),
+            nullptr));
     }
 
     std::optional<std::string> text(xcb_window_t w, xcb_atom_t name) {
@@ -239,7 +245,8 @@ protected:
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             const xcb_window_t w = children[i];
-            auto attrs = own(xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, w), nullptr));
+            auto attrs = own(xcb_get_window_attributes_reply(
+                conn_, xcb_get_window_attributes(conn_, w), nullptr));
             if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE) continue;
             found.push_back(w);
             std::ranges::copy(viewableWindows(w), std::back_inserter(found));
@@ -251,7 +258,8 @@ protected:
         const xcb_atom_t netWmName = atom("_NET_WM_NAME");
         std::vector<xcb_window_t> found;
         for (xcb_window_t w : viewableWindows(screen_->root))
-            if (text(w, XCB_ATOM_WM_NAME) == kCaption || text(w, netWmName) == kCaption) found.push_back(w);
+            if (text(w, XCB_ATOM_WM_NAME) == kCaption || text(w, netWmName) == kCaption)
+                found.push_back(w);
         return found;
     }
 
@@ -270,7 +278,8 @@ protected:
             auto tree = own(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, w), nullptr));
             const auto state = words(w, wmState);
             constexpr uint32_t kNormalState = 1;
-            if (tree && tree->parent != screen_->root && !state.empty() && state[0] == kNormalState) return w;
+            if (tree && tree->parent != screen_->root && !state.empty() && state[0] == kNormalState)
+                return w;
         }
         return XCB_NONE;
     }
@@ -282,7 +291,8 @@ protected:
 
     // The client area's size and where its top-left lands on the root.
     std::optional<Placement> placement() {
-        auto geometry = own(xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window_), nullptr));
+        auto geometry =
+            own(xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window_), nullptr));
         auto onRoot = own(xcb_translate_coordinates_reply(
             conn_, xcb_translate_coordinates(conn_, window_, screen_->root, 0, 0), nullptr));
         if (!geometry || !onRoot) return std::nullopt;
@@ -305,8 +315,8 @@ protected:
         auto image = own(xcb_get_image_reply(
             conn_,
             xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, static_cast<int16_t>(x),
-                          static_cast<int16_t>(y), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
-                          ~0u),
+                          static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                          static_cast<uint16_t>(height), ~0u),
             nullptr));
         if (!image) return std::nullopt;
 
@@ -319,7 +329,8 @@ protected:
             }
         }
         if (bitsPerPixel != 24 && bitsPerPixel != 32) {
-            ADD_FAILURE() << "unsupported pixel size " << bitsPerPixel << " for depth " << int{image->depth};
+            ADD_FAILURE() << "unsupported pixel size " << bitsPerPixel << " for depth "
+                          << int{image->depth};
             return std::nullopt;
         }
         const int stride = (width * bitsPerPixel + scanlinePad - 1) / scanlinePad * scanlinePad / 8;
@@ -338,7 +349,8 @@ protected:
                     const int shift = lsbFirst ? 8 * i : 8 * (bytesPerPixel - 1 - i);
                     value |= uint32_t{p[i]} << shift;
                 }
-                grab.pixels.push_back({channel(value, visual->red_mask), channel(value, visual->green_mask),
+                grab.pixels.push_back({channel(value, visual->red_mask),
+                                       channel(value, visual->green_mask),
                                        channel(value, visual->blue_mask)});
             }
         }
@@ -401,7 +413,8 @@ TEST_F(ProgramWindow, CannotBeMaximised) {
     const auto allowed = words(window_, atom("_NET_WM_ALLOWED_ACTIONS"));
     ASSERT_FALSE(allowed.empty()) << "the window manager published no allowed actions";
     for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
-        EXPECT_FALSE(contains(allowed, atom(action))) << action << " allowed; all: " << atomNames(allowed);
+        EXPECT_FALSE(contains(allowed, atom(action)))
+            << action << " allowed; all: " << atomNames(allowed);
 
     // WM_SIZE_HINTS: flags, x, y, width, height, min width, min height, max width, max height, ...
     const auto hints = words(window_, XCB_ATOM_WM_NORMAL_HINTS);
@@ -431,8 +444,8 @@ TEST_F(ProgramWindow, ShowsTheArrow) {
         },
         10s);
     ASSERT_TRUE(cell) << "cannot read the screen at " << x << "," << y;
-    ASSERT_TRUE(painted) << "the arrow never appeared (cell pixel (15,7) is " << cell->at(15, 7) << ", (0,0) is "
-                         << cell->at(0, 0) << ")";
+    ASSERT_TRUE(painted) << "the arrow never appeared (cell pixel (15,7) is " << cell->at(15, 7)
+                         << ", (0,0) is " << cell->at(0, 0) << ")";
 
     const Rgb background = cell->at(0, 0);
     for (const auto& [key, rgb] : kPalette)
@@ -445,7 +458,8 @@ TEST_F(ProgramWindow, ShowsTheArrow) {
         for (int col = 0; col < kCellSize; ++col) {
             const int r = row - kArrowTop;
             const int c = col - kArrowLeft;
-            const bool inArrow = r >= 0 && r < int{kArrow.size()} && c >= 0 && c < int{kArrow[0].size()};
+            const bool inArrow =
+                r >= 0 && r < int{kArrow.size()} && c >= 0 && c < int{kArrow[0].size()};
             const char key = inArrow ? kArrow[static_cast<size_t>(r)][static_cast<size_t>(c)] : '.';
             const Rgb want = key == '.' ? background : paletteColour(key);
             const Rgb got = cell->at(col, row);
@@ -456,12 +470,13 @@ TEST_F(ProgramWindow, ShowsTheArrow) {
             seen += letter;
 
             if (!(got == want) && wrong++ == 0)
-                firstWrong = "(" + std::to_string(col) + "," + std::to_string(row) + ") is " + describe(got) +
-                             ", want " + describe(want);
+                firstWrong = "(" + std::to_string(col) + "," + std::to_string(row) + ") is " +
+                             describe(got) + ", want " + describe(want);
         }
         seen += '\n';
     }
-    EXPECT_EQ(wrong, 0) << "first wrong pixel " << firstWrong << "; cell as seen ('.' background, '?' other):\n"
+    EXPECT_EQ(wrong, 0) << "first wrong pixel " << firstWrong
+                        << "; cell as seen ('.' background, '?' other):\n"
                         << seen;
 }
 
@@ -471,8 +486,8 @@ TEST_F(ProgramWindow, ClosingDuringADragEndsTheProgram) {
     auto origin = placement();
     ASSERT_TRUE(origin);
     auto fake = [&](uint8_t type, uint8_t detail, int x, int y) {
-        xcb_test_fake_input(conn_, type, detail, XCB_CURRENT_TIME, screen_->root, static_cast<int16_t>(x),
-                            static_cast<int16_t>(y), 0);
+        xcb_test_fake_input(conn_, type, detail, XCB_CURRENT_TIME, screen_->root,
+                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
     };
     const int tipX = origin->x + kCellX + 15;
     const int tipY = origin->y + kCellY + 7;
@@ -484,8 +499,8 @@ TEST_F(ProgramWindow, ClosingDuringADragEndsTheProgram) {
     // The press on the arrow holds the pointer, so nobody else can grab it now.
     auto grab = own(xcb_grab_pointer_reply(
         conn_,
-        xcb_grab_pointer(conn_, 0, screen_->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
-                         XCB_NONE, XCB_CURRENT_TIME),
+        xcb_grab_pointer(conn_, 0, screen_->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
         nullptr));
     ASSERT_TRUE(grab);
     ASSERT_EQ(grab->status, XCB_GRAB_STATUS_ALREADY_GRABBED) << "the press did not start a drag";
@@ -498,7 +513,8 @@ TEST_F(ProgramWindow, ClosingDuringADragEndsTheProgram) {
     close.type = protocols;
     close.data.data32[0] = atom("WM_DELETE_WINDOW");
     close.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(conn_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    xcb_send_event(conn_, 0, window_, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&close));
     xcb_flush(conn_);
 
     const auto status = waitExit(pid_, 5s);

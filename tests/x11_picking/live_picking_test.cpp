@@ -2,13 +2,13 @@
 // (XTest) while the Qt event loop runs, against windows of known colours made by
 // another client. Each suite expects its own server set-up (see CMakeLists.txt).
 
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,9 +17,9 @@
 #include "form1.h"
 #include "form_probe.h"
 #include "picture_box.h"
+#include "real_program.h"
 #include "scroll_bar.h"
 #include "x11_screen.h"
-#include "real_program.h"
 #include "x_session.h"
 
 namespace {
@@ -66,8 +66,8 @@ protected:
             return x.PixelAt(OnScreen(kArrowTip).x, OnScreen(kArrowTip).y) == kBlack &&
                    x.PixelAt(OnScreen(kArrowCell).x, OnScreen(kArrowCell).y) != kBlack;
         });
-        ASSERT_TRUE(arrowShown) << "the arrow's tip is not black at " << OnScreen(kArrowTip).x << ","
-                                << OnScreen(kArrowTip).y;
+        ASSERT_TRUE(arrowShown) << "the arrow's tip is not black at " << OnScreen(kArrowTip).x
+                                << "," << OnScreen(kArrowTip).y;
     }
 
     void TearDown() override {
@@ -102,16 +102,19 @@ protected:
     void StartDrag() {
         ASSERT_TRUE(x.MoveTo(OnScreen(kArrowTip)));
         x.Press();
-        ASSERT_TRUE(WaitFor([&] { return Timer()->isActive(); })) << "the press did not start a pick";
+        ASSERT_TRUE(WaitFor([&] { return Timer()->isActive(); }))
+            << "the press did not start a pick";
     }
 
     // Moves there, waits until the swatch follows, and releases.
     void DropAt(Point at, Rgb expected) {
         ASSERT_TRUE(x.MoveTo(at));
         ASSERT_TRUE(WaitFor([&] { return Swatch() == expected; }))
-            << "the swatch shows " << Swatch() << " over " << at.x << "," << at.y << ", want " << expected;
+            << "the swatch shows " << Swatch() << " over " << at.x << "," << at.y << ", want "
+            << expected;
         x.Release();
-        ASSERT_TRUE(WaitFor([&] { return !Timer()->isActive(); })) << "the release did not end the pick";
+        ASSERT_TRUE(WaitFor([&] { return !Timer()->isActive(); }))
+            << "the release did not end the pick";
     }
 
     void Click(Point at) {
@@ -122,8 +125,9 @@ protected:
 
     void ExpectReadouts(Rgb c) {
         EXPECT_EQ(Swatch(), c);
-        EXPECT_EQ(TextOf(*form, "Text1"), "RGB(" + std::to_string(c.r) + ", " + std::to_string(c.g) +
-                                              ", " + std::to_string(c.b) + ")");
+        EXPECT_EQ(TextOf(*form, "Text1"), "RGB(" + std::to_string(c.r) + ", " +
+                                              std::to_string(c.g) + ", " + std::to_string(c.b) +
+                                              ")");
         EXPECT_EQ(TextOf(*form, "Text2"), Hex(c));
         EXPECT_EQ(TextOf(*form, "Text3"), std::to_string(c.Long()));
         EXPECT_EQ(Find<platform::ScrollBar>(*form, "SRed")->value(), c.r);
@@ -227,7 +231,8 @@ TEST_F(LivePicking, ClicksOnTheStripsPickWhatTheyShow) {
     const std::vector<Rgb> after = x.Row(relatedOrigin.x, relatedOrigin.y, 170);
     ASSERT_EQ(after.size(), related.size());
     for (std::size_t column = 0; column < after.size(); ++column) {
-        ASSERT_EQ(after[column], related[column]) << "the related strip changed at pixel " << column;
+        ASSERT_EQ(after[column], related[column])
+            << "the related strip changed at pixel " << column;
     }
 
     // The held strip now shows shade, teal: the second swatch gives teal back.
@@ -284,9 +289,9 @@ protected:
 
 TEST_F(ScaledPicking, WindowDoublesAndEveryPhysicalPixelReadsExactly) {
     auto geometry = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)>(
-        xcb_get_geometry_reply(x.Connection(),
-                               xcb_get_geometry(x.Connection(), static_cast<xcb_window_t>(form->winId())),
-                               nullptr),
+        xcb_get_geometry_reply(
+            x.Connection(),
+            xcb_get_geometry(x.Connection(), static_cast<xcb_window_t>(form->winId())), nullptr),
         &std::free);
     ASSERT_TRUE(geometry);
     EXPECT_EQ(geometry->width, 2 * 197);
@@ -298,7 +303,9 @@ TEST_F(ScaledPicking, WindowDoublesAndEveryPhysicalPixelReadsExactly) {
     const Rgb odd{0, 200, 64};
     const Point corner{801, 601};
     x.Checkerboard(corner.x, corner.y, 41, 41, even, odd);
-    auto expected = [&](Point p) { return (p.x - corner.x + p.y - corner.y) % 2 == 0 ? even : odd; };
+    auto expected = [&](Point p) {
+        return (p.x - corner.x + p.y - corner.y) % 2 == 0 ? even : odd;
+    };
 
     for (const Point p : {Point{810, 610}, Point{811, 610}, Point{810, 611}, Point{811, 611},
                           Point{801, 602}, Point{841, 641}}) {

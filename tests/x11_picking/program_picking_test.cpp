@@ -50,8 +50,9 @@ protected:
                                        nullptr),
                 &std::free);
             if (!name || name->format != 8) continue;
-            const std::string_view text(static_cast<const char*>(xcb_get_property_value(name.get())),
-                                        static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+            const std::string_view text(
+                static_cast<const char*>(xcb_get_property_value(name.get())),
+                static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
             if (text == kCaption) return true;
         }
         return false;
@@ -75,10 +76,12 @@ TEST_F(ProgramPicking, DragOntoAWindowShowsItsColourInTheSwatchAndTheHeldStrip) 
     x.Press();
     ASSERT_TRUE(x.MoveTo(target));
     // The swatch follows the pointer during the drag; wait for it so the release drops plum.
-    EXPECT_TRUE(WaitFor([&] { return Shows(swatch, plum); })) << "swatch shows " << *x.PixelAt(swatch.x, swatch.y);
+    EXPECT_TRUE(WaitFor([&] { return Shows(swatch, plum); }))
+        << "swatch shows " << *x.PixelAt(swatch.x, swatch.y);
     x.Release();
 
-    EXPECT_TRUE(WaitFor([&] { return Shows(held, plum); })) << "held strip shows " << *x.PixelAt(held.x, held.y);
+    EXPECT_TRUE(WaitFor([&] { return Shows(held, plum); }))
+        << "held strip shows " << *x.PixelAt(held.x, held.y);
     EXPECT_TRUE(Shows(swatch, plum));
     // The arrow is back in its box.
     EXPECT_TRUE(WaitFor([&] { return Shows(At(kArrowTip), {0, 0, 0}); }));
