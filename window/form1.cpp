@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "accessible_role.h"
+#include "platform/accessible_role.h"
 #include "assets/arrow.xpm"
 #include "assets/tintovo.xpm"
 #include "layout.h"
-#include "picture_box.h"
+#include "platform/picture_box.h"
 #include "readout_text.h"
-#include "scroll_bar.h"
-#include "topmost.h"
+#include "platform/scroll_bar.h"
+#include "platform/topmost.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <QWidget>
 #include <string_view>
 
-#include "colour_value.h"
-#include "held_strip.h"
+#include "colour/colour_value.h"
+#include "colour/held_strip.h"
 
 class QGroupBox;
 class QLabel;

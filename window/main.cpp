@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "display.h"
-#include "font_configuration.h"
+#include "platform/display.h"
+#include "platform/font_configuration.h"
 #include "form1.h"
-#include "x11_screen.h"
+#include "platform/x11_screen.h"
 
 int main(int argc, char* argv[]) {
     if (const auto problem = platform::PrepareDisplay()) {

@@ -1,6 +1,6 @@
 #include "form1.h"
-#include "picture_box.h"
-#include "related_strip.h"
+#include "platform/picture_box.h"
+#include "colour/related_strip.h"
 
 void Form1::DrawRelatedColors(colour::ColorValue colour) {
     RelatedColors->Draw(
