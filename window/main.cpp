@@ -2,9 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "form1.h"
 #include "platform/display.h"
 #include "platform/font_configuration.h"
-#include "form1.h"
+#include "platform/window_watch.h"
 #include "platform/x11_screen.h"
 
 int main(int argc, char* argv[]) {
@@ -14,10 +15,20 @@ int main(int argc, char* argv[]) {
     }
     platform::ExitWhenDisplayLost();
     std::jthread fonts = platform::ReadFontConfigurationAhead();
-    QApplication application(argc, argv);
+    // The program takes no command line, so Qt's own options (-display,
+    // -geometry, -reverse, -stylesheet...) must not act: Qt gets only the name.
+    char name[] = "tintovo";
+    char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
+    int qtArgc = 1;
+    QApplication application(qtArgc, qtArgv);
     fonts.join();
     platform::X11Screen screen;
+    if (!screen.Connected()) {
+        std::fprintf(stderr, "tintovo: cannot start: needs an X11 or XWayland display\n");
+        return EXIT_FAILURE;
+    }
     Form1 form(screen);
+    platform::QuitWhenWindowDestroyed(form);
     form.show();
     return application.exec();
 }
