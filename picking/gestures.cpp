@@ -2,15 +2,17 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "window/form1.h"
 #include "colour/number_text.h"
 #include "platform/picture_box.h"
+#include "platform/screen.h"
+#include "window/form1.h"
 #include "window/readout_text.h"
 
 // Pressing any button on the arrow lifts it out of its box and turns it into
 // the pointer; from then on every tick samples the pixel under its tip. The
 // implicit pointer grab of the press sends the release here wherever it happens.
 void Form1::Picture1_MouseDown(Qt::MouseButton) {
+    ++arrowEvents_;
     Picture1->ClearPicture();
     Picture1->UseCustomPointer(true);
     UpdateRelated = false;
@@ -27,6 +29,7 @@ void Form1::Timer1_Timer() {
 
 // Every release drops the arrow, including a second button's after the drag ended.
 void Form1::Picture1_MouseUp(Qt::MouseButton) {
+    ++arrowEvents_;
     const colour::ChannelTexts texts = colour::ChannelTextsOf(PicColorDis->BackColor());
     Timer1->stop();
     Picture1->UseCustomPointer(false);
@@ -36,7 +39,7 @@ void Form1::Picture1_MouseUp(Qt::MouseButton) {
     window::CorrectReadout(*Text2, colour::HtmlReadout(texts));
     // Compared as numbers: "0255" stays, letters are replaced.
     if (!colour::IsSameNumber(Text3->text().toStdString(), PicColorDis->BackColor())) {
-        Text3->setText(window::ToQString(colour::LongReadout(PicColorDis->BackColor())));
+        window::WriteReadout(*Text3, colour::LongReadout(PicColorDis->BackColor()));
     }
 
     PushHeldColor(PicColorDis->BackColor());
@@ -60,4 +63,15 @@ void Form1::RelatedColors_Click() {
     PushHeldColor(PicColorDis->BackColor());
     DrawHeldColors();
     UpdateRelated = true;
+}
+
+// When the pointer grab breaks (the window manager restarts, the window is
+// minimised, a dialog opens mid-drag) the release never comes. A tick whose
+// pointer query found no button held then drops the arrow as the release would
+// have. Run after the tick's event pass, so a release that was queued has run
+// already; a press or release in that pass leaves the question to the next tick.
+void Form1::DropIfReleaseLost(long arrowEventsBefore) {
+    if (Timer1->isActive() && arrowEvents_ == arrowEventsBefore && !screen_.ButtonsHeld()) {
+        Picture1_MouseUp(Qt::NoButton);
+    }
 }

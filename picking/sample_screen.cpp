@@ -2,14 +2,15 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
-#include "window/form1.h"
 #include "platform/picture_box.h"
-#include "window/readout_text.h"
 #include "platform/screen.h"
 #include "platform/scroll_bar.h"
+#include "window/form1.h"
+#include "window/readout_text.h"
 
 void Form1::SampleScreen() {
     const QScopedValueRollback inSample(sampling_, true);
+    const long arrowEvents = arrowEvents_;
 
     const platform::ScreenPoint at = screen_.GetCursorPos();
     colour::ColorValue pixel = platform::kInvalidPixel;
@@ -27,6 +28,7 @@ void Form1::SampleScreen() {
 
     // Repaints happen here, and the release that ends a drag may run here too.
     QCoreApplication::processEvents();
+    DropIfReleaseLost(arrowEvents);
 
     const colour::ColorValue sampled = PicColorDis->BackColor();
     const colour::ChannelTexts texts = colour::ChannelTextsOf(sampled);

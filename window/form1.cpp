@@ -9,14 +9,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/accessible_role.h"
 #include "assets/arrow.xpm"
 #include "assets/tintovo.xpm"
 #include "layout.h"
+#include "platform/accessible_role.h"
 #include "platform/picture_box.h"
-#include "readout_text.h"
 #include "platform/scroll_bar.h"
+#include "platform/text_box.h"
 #include "platform/topmost.h"
+#include "readout_text.h"
 
 namespace {
 
@@ -78,9 +79,9 @@ Form1::Form1(platform::Screen& screen) : screen_(screen) {
     Picture1 = Make<platform::PictureBox>("Picture1");
     Label1 = Make<QLabel>("Label1");
     Label2 = Make<QLabel>("Label2");
-    Text2 = Make<QLineEdit>("Text2");
+    Text2 = Make<platform::TextBox>("Text2");
     Label3 = Make<QLabel>("Label3");
-    Text3 = Make<QLineEdit>("Text3");
+    Text3 = Make<platform::TextBox>("Text3");
     PicColorDis = Make<platform::PictureBox>("PicColorDis");
     Label4 = Make<QLabel>("Label4");
     SRed = Make<platform::ScrollBar>("SRed");
@@ -88,7 +89,7 @@ Form1::Form1(platform::Screen& screen) : screen_(screen) {
     SGreen = Make<platform::ScrollBar>("SGreen");
     Label6 = Make<QLabel>("Label6");
     SBlue = Make<platform::ScrollBar>("SBlue");
-    Text1 = Make<QLineEdit>("Text1");
+    Text1 = Make<platform::TextBox>("Text1");
     Command1 = Make<QPushButton>("Command1");
     RelatedColors = Make<platform::PictureBox>("RelatedColors");
     HoldColors = Make<platform::PictureBox>("HoldColors");

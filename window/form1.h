@@ -69,10 +69,14 @@ private:
     void Timer1_Timer();
     void HoldColors_Click();
     void RelatedColors_Click();
+    // Ends a drag whose release will never come, after a tick's event pass.
+    void DropIfReleaseLost(long arrowEventsBefore);
 
     platform::Screen& screen_;
     // Set while SampleScreen runs, which lets pending events (and so timer ticks) through.
     bool sampling_ = false;
+    // Presses and releases that Picture1 has had.
+    long arrowEvents_ = 0;
 
     // Controls, under their layout names (which are also their objectNames).
     QGroupBox* Frame1 = nullptr;

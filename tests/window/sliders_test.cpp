@@ -7,11 +7,11 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
-#include "window/form1.h"
-#include "support/form_probe.h"
 #include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
+#include "support/form_probe.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -127,6 +127,38 @@ TEST_F(SlidersTest, ThumbDragRunsApplySlidersOncePerStep) {
     EXPECT_EQ(repaintsWhileDragging, scrolls.count());
     EXPECT_EQ(repaints.count, scrolls.count() + 1);
     EXPECT_EQ(Text("Text1"), "RGB(" + std::to_string(lastScrollValue) + ", 0, 0)");
+}
+
+}  // namespace
+
+namespace {
+
+// Touching a thumb and letting go, without moving it, changes no value and so runs nothing.
+TEST_F(SlidersTest, ThumbPressAndReleaseWithoutAMoveRunsNothing) {
+    platform::ScrollBar* green = Slider("SGreen");
+    green->setValue(77);
+    QStyleOptionSlider option;
+    option.initFrom(green);
+    option.orientation = Qt::Horizontal;
+    option.minimum = green->minimum();
+    option.maximum = green->maximum();
+    option.sliderPosition = green->value();
+    option.sliderValue = green->value();
+    option.pageStep = green->pageStep();
+    option.singleStep = green->singleStep();
+    const QRect thumb = green->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                       QStyle::SC_ScrollBarSlider, green);
+    ASSERT_TRUE(thumb.isValid());
+
+    QSignalSpy scrolls(green, &platform::ScrollBar::Scroll);
+    QSignalSpy changes(green, &platform::ScrollBar::Change);
+    PaintCounter repaints(Find<platform::PictureBox>(form, "RelatedColors"));
+    QTest::mousePress(green, Qt::LeftButton, {}, thumb.center());
+    ASSERT_TRUE(green->isSliderDown());
+    QTest::mouseRelease(green, Qt::LeftButton, {}, thumb.center());
+    EXPECT_EQ(green->value(), 77);
+    EXPECT_EQ(scrolls.count() + changes.count(), 0);
+    EXPECT_EQ(repaints.count, 0);
 }
 
 }  // namespace
