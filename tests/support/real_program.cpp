@@ -25,11 +25,16 @@ bool RealProgram::Running() {
     return pid_ > 0;
 }
 
-std::string RealProgram::Start(XSession& x) {
+std::string RealProgram::Start(XSession& x) { return Start(x, {}); }
+
+std::string RealProgram::Start(XSession& x, const std::vector<std::string>& arguments) {
     const char* path = std::getenv("TINTOVO_BIN");
     if (path == nullptr || *path == '\0') return "TINTOVO_BIN must name the program";
-    char* const argv[] = {const_cast<char*>(path), nullptr};
-    if (const int rc = posix_spawn(&pid_, path, nullptr, nullptr, argv, environ); rc != 0) {
+    std::vector<char*> argv{const_cast<char*>(path)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (const int rc = posix_spawn(&pid_, path, nullptr, nullptr, argv.data(), environ); rc != 0) {
         return std::string("cannot start ") + path + ": " + std::strerror(rc);
     }
     const Rgb black{0, 0, 0};

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "x_session.h"
 
@@ -51,6 +52,8 @@ public:
     // Starts it and waits until its arrow shows on `x`'s screen; empty when
     // all went well, otherwise what went wrong.
     [[nodiscard]] std::string Start(XSession& x);
+    // The same with a command line, which the program must ignore.
+    [[nodiscard]] std::string Start(XSession& x, const std::vector<std::string>& arguments);
     [[nodiscard]] bool Running();
 
 private:
