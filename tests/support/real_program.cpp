@@ -25,6 +25,15 @@ bool RealProgram::Running() {
     return pid_ > 0;
 }
 
+int RealProgram::Wait(std::chrono::milliseconds timeout) {
+    int status = 0;
+    if (pid_ <= 0 || !WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) {
+        return -1;
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 std::string RealProgram::Start(XSession& x) { return Start(x, {}); }
 
 std::string RealProgram::Start(XSession& x, const std::vector<std::string>& arguments) {

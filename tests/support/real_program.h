@@ -55,6 +55,10 @@ public:
     // The same with a command line, which the program must ignore.
     [[nodiscard]] std::string Start(XSession& x, const std::vector<std::string>& arguments);
     [[nodiscard]] bool Running();
+    // Waits for the program to end by itself: its exit status (128 + the
+    // signal if one ended it), or -1 if it still runs after `timeout`.
+    [[nodiscard]] int Wait(std::chrono::milliseconds timeout);
+    [[nodiscard]] pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
