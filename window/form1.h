@@ -20,7 +20,12 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QKeyEvent;
 class QTimer;
+
+namespace picking {
+class DragAids;
+}
 
 namespace platform {
 class PictureBox;
@@ -51,6 +56,10 @@ public:
     // Makes the pixel under the pointer the current colour.
     void SampleScreen();
 
+protected:
+    // Ctrl+C copies the colour (window/copy_colour.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     template <class Control>
     Control* Make(std::string_view name);
@@ -69,10 +78,12 @@ private:
     void Timer1_Timer();
     void HoldColors_Click();
     void RelatedColors_Click();
+    void PicColorDis_ContextMenu(QPoint at);
 
     platform::Screen& screen_;
     // Set while SampleScreen runs, which lets pending events (and so timer ticks) through.
     bool sampling_ = false;
+    picking::DragAids* aids_ = nullptr;  // owned by the window
 
     // Controls, under their layout names (which are also their objectNames).
     QGroupBox* Frame1 = nullptr;
