@@ -73,13 +73,19 @@ void DragAids::Follow() {
     if (magnifier_->isVisible() && area == magnifier_->Shown()) {
         return;
     }
-    const auto place = PlaceMagnifier(area.centre, pointer_, size_.Side(), monitors_);
+    // Nothing read there: off the screen, or on another X screen. Under the
+    // magnifier itself the read is refused, and the magnifier moves away.
+    const bool underMagnifier = magnifier_->isVisible() && place_.Contains(area.centre);
+    const auto place = area.At(0, 0) == platform::kInvalidPixel && !underMagnifier
+                           ? std::nullopt
+                           : PlaceMagnifier(area.centre, pointer_, size_.Side(), monitors_);
     if (!place) {
         HideMagnifier();
         return;
     }
     magnifier_->Show(area, *place, size_);
-    screen_.SetOwnOverlay(*place);
+    place_ = *place;
+    screen_.SetOwnOverlay(place_);
 }
 
 void DragAids::End() {

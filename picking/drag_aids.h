@@ -54,6 +54,7 @@ private:
     MagnifierSize size_;
     std::vector<platform::ScreenRect> monitors_;
     platform::ScreenRect windowRect_;
+    platform::ScreenRect place_;  // where the magnifier is
 };
 
 }  // namespace picking

@@ -20,6 +20,10 @@ public:
     void Fill(colour::ColorValue colour);
 
     [[nodiscard]] ScreenPoint GetCursorPos() override { return pointer_; }
+    // Held unless told otherwise, so a drag made of Qt events alone goes on
+    // until its release.
+    void HoldButtons(bool held) { buttonsHeld_ = held; }
+    [[nodiscard]] bool ButtonsHeld() const override { return buttonsHeld_; }
 
     [[nodiscard]] bool CanReadArea() const override { return areaReadable_; }
     void SetAreaReadable(bool readable) { areaReadable_ = readable; }
@@ -40,6 +44,7 @@ protected:
 private:
     QImage image_{64, 64, QImage::Format_RGB32};
     ScreenPoint pointer_;
+    bool buttonsHeld_ = true;
     int open_ = 0;
     long acquired_ = 0;
     long reads_ = 0;

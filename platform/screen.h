@@ -19,6 +19,9 @@ public:
 
     // The pointer's position on the whole screen.
     [[nodiscard]] virtual ScreenPoint GetCursorPos() = 0;
+    // Whether a pointer button was down at the last GetCursorPos. A screen
+    // that cannot tell says true, so that no drag is taken for ended.
+    [[nodiscard]] virtual bool ButtonsHeld() const { return true; }
 
     // A context for reading pixels anywhere on the screen; released when it goes
     // out of scope.
