@@ -76,9 +76,12 @@ void DragAids::Follow() {
     // Nothing read there: off the screen, or on another X screen. Under the
     // magnifier itself the read is refused, and the magnifier moves away.
     const bool underMagnifier = magnifier_->isVisible() && place_.Contains(area.centre);
-    const auto place = area.At(0, 0) == platform::kInvalidPixel && !underMagnifier
-                           ? std::nullopt
-                           : PlaceMagnifier(area.centre, pointer_, size_.Side(), monitors_);
+    const auto place =
+        area.At(0, 0) == platform::kInvalidPixel && !underMagnifier
+            ? std::nullopt
+            : PlaceMagnifier(area.centre, pointer_, size_.Side(), monitors_,
+                             magnifier_->isVisible() ? std::optional<platform::ScreenRect>(place_)
+                                                     : std::nullopt);
     if (!place) {
         HideMagnifier();
         return;

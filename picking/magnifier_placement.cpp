@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 
 namespace picking {
 
@@ -20,7 +22,8 @@ ScreenRect KeepClear(ScreenPoint tip, const PointerImage& pointer) {
 }
 
 std::optional<ScreenRect> PlaceMagnifier(ScreenPoint tip, const PointerImage& pointer, int side,
-                                         std::span<const ScreenRect> monitors) {
+                                         std::span<const ScreenRect> monitors,
+                                         std::optional<ScreenRect> current) {
     const auto monitor = std::find_if(monitors.begin(), monitors.end(),
                                       [&](const ScreenRect& m) { return m.Contains(tip); });
     if (monitor == monitors.end() || side > monitor->width || side > monitor->height) {
@@ -41,12 +44,20 @@ std::optional<ScreenRect> PlaceMagnifier(ScreenPoint tip, const PointerImage& po
         {levelX, clear.Bottom() + gap, side, side},   // below
         {levelX, clear.y - gap - side, side, side},   // above
     };
-    for (const ScreenRect& place : candidates) {
-        if (monitor->Contains(place) && !place.Intersects(clear)) {
-            return place;
-        }
+    const auto best =
+        std::find_if(std::begin(candidates), std::end(candidates), [&](const ScreenRect& place) {
+            return monitor->Contains(place) && !place.Intersects(clear);
+        });
+    if (best == std::end(candidates)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const ScreenRect margin{clear.x - gap, clear.y - gap, clear.width + 2 * gap,
+                            clear.height + 2 * gap};
+    if (current && monitor->Contains(*current) && !current->Intersects(margin) &&
+        std::abs(current->x - best->x) <= side / 2 && std::abs(current->y - best->y) <= side / 2) {
+        return current;
+    }
+    return *best;
 }
 
 }  // namespace picking

@@ -36,9 +36,11 @@ struct MagnifierSize {
 
 // To the right of the pointer, level with its tip; on the left near the right
 // edge; below or above when neither side fits. Nothing when the pointer is on no
-// monitor or no place fits.
+// monitor or no place fits. The `current` place is kept while it stays clear
+// and within half a side of the new one, so small moves do not shake it.
 [[nodiscard]] std::optional<platform::ScreenRect> PlaceMagnifier(
     platform::ScreenPoint tip, const PointerImage& pointer, int side,
-    std::span<const platform::ScreenRect> monitors);
+    std::span<const platform::ScreenRect> monitors,
+    std::optional<platform::ScreenRect> current = std::nullopt);
 
 }  // namespace picking

@@ -33,28 +33,20 @@ struct PlaceCase {
     int side;
     ScreenPoint tip;
     std::optional<ScreenRect> place;
+    std::optional<ScreenRect> current = std::nullopt;  // where it is before the move
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
 
 // Right of the arrow and level with the tip; to the left near the right edge;
 // slid up or down to stay on the monitor.
+// clang-format off
 const PlaceCase kPlaceCases[] = {
     {"Middle", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{665, 467, 90, 90}},
     {"LeftEdge", &kOneMonitor, kArrow, kSide, {0, 512}, ScreenRect{25, 467, 90, 90}},
     {"RightEdgeTurnsLeft", &kOneMonitor, kArrow, kSide, {1279, 512}, ScreenRect{1166, 467, 90, 90}},
-    {"LastPlaceOnTheRight",
-     &kOneMonitor,
-     kArrow,
-     kSide,
-     {1165, 512},
-     ScreenRect{1190, 467, 90, 90}},
-    {"FirstPlaceOnTheLeft",
-     &kOneMonitor,
-     kArrow,
-     kSide,
-     {1166, 512},
-     ScreenRect{1053, 467, 90, 90}},
+    {"LastPlaceOnTheRight", &kOneMonitor, kArrow, kSide, {1165, 512}, ScreenRect{1190, 467, 90, 90}},
+    {"FirstPlaceOnTheLeft", &kOneMonitor, kArrow, kSide, {1166, 512}, ScreenRect{1053, 467, 90, 90}},
     {"TopEdge", &kOneMonitor, kArrow, kSide, {640, 0}, ScreenRect{665, 0, 90, 90}},
     {"BottomEdge", &kOneMonitor, kArrow, kSide, {640, 1023}, ScreenRect{665, 934, 90, 90}},
     {"TopLeftCorner", &kOneMonitor, kArrow, kSide, {0, 0}, ScreenRect{25, 0, 90, 90}},
@@ -62,56 +54,27 @@ const PlaceCase kPlaceCases[] = {
     {"BottomLeftCorner", &kOneMonitor, kArrow, kSide, {0, 1023}, ScreenRect{25, 934, 90, 90}},
     {"BottomRightCorner", &kOneMonitor, kArrow, kSide, {1279, 1023}, ScreenRect{1166, 934, 90, 90}},
     {"OffEveryMonitor", &kOneMonitor, kArrow, kSide, {1280, 512}, std::nullopt},
-    {"LeftMonitorNearTheSeamStaysOnIt",
-     &kTwoMonitors,
-     kArrow,
-     kSide,
-     {1275, 512},
-     ScreenRect{1162, 467, 90, 90}},
-    {"RightMonitorAtTheSeam",
-     &kTwoMonitors,
-     kArrow,
-     kSide,
-     {1280, 512},
-     ScreenRect{1305, 467, 90, 90}},
-    {"RightMonitorFarCorner",
-     &kTwoMonitors,
-     kArrow,
-     kSide,
-     {2559, 1023},
-     ScreenRect{2446, 934, 90, 90}},
-    {"ShorterMonitorBottom",
-     &kUnevenMonitors,
-     kArrow,
-     kSide,
-     {2000, 799},
-     ScreenRect{2025, 710, 90, 90}},
+    {"LeftMonitorNearTheSeamStaysOnIt", &kTwoMonitors, kArrow, kSide, {1275, 512}, ScreenRect{1162, 467, 90, 90}},
+    {"RightMonitorAtTheSeam", &kTwoMonitors, kArrow, kSide, {1280, 512}, ScreenRect{1305, 467, 90, 90}},
+    {"RightMonitorFarCorner", &kTwoMonitors, kArrow, kSide, {2559, 1023}, ScreenRect{2446, 934, 90, 90}},
+    {"ShorterMonitorBottom", &kUnevenMonitors, kArrow, kSide, {2000, 799}, ScreenRect{2025, 710, 90, 90}},
     {"BelowTheShorterMonitor", &kUnevenMonitors, kArrow, kSide, {2000, 900}, std::nullopt},
-    {"Scale2Middle",
-     &kOneMonitorAtScale2,
-     kArrowAtScale2,
-     kSideAtScale2,
-     {1280, 1024},
-     ScreenRect{1330, 934, 180, 180}},
-    {"Scale2BottomRightCorner",
-     &kOneMonitorAtScale2,
-     kArrowAtScale2,
-     kSideAtScale2,
-     {2559, 2047},
-     ScreenRect{2333, 1868, 180, 180}},
-    {"Scale2TopLeftCorner",
-     &kOneMonitorAtScale2,
-     kArrowAtScale2,
-     kSideAtScale2,
-     {0, 0},
-     ScreenRect{50, 0, 180, 180}},
+    {"Scale2Middle", &kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2, {1280, 1024}, ScreenRect{1330, 934, 180, 180}},
+    {"Scale2BottomRightCorner", &kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2, {2559, 2047}, ScreenRect{2333, 1868, 180, 180}},
+    {"Scale2TopLeftCorner", &kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2, {0, 0}, ScreenRect{50, 0, 180, 180}},
+    // From its place beside (640, 512): it trails a small move and keeps its gap.
+    {"SmallMoveAwayKeepsItsPlace", &kOneMonitor, kArrow, kSide, {637, 514}, ScreenRect{665, 467, 90, 90}, ScreenRect{665, 467, 90, 90}},
+    {"MoveTowardsItPushesIt", &kOneMonitor, kArrow, kSide, {643, 512}, ScreenRect{668, 467, 90, 90}, ScreenRect{665, 467, 90, 90}},
+    {"FarMoveBringsItBack", &kOneMonitor, kArrow, kSide, {540, 512}, ScreenRect{565, 467, 90, 90}, ScreenRect{665, 467, 90, 90}},
+    {"OnTheOtherMonitorItFollows", &kTwoMonitors, kArrow, kSide, {1200, 512}, ScreenRect{1087, 467, 90, 90}, ScreenRect{1290, 467, 90, 90}},
 };
+// clang-format on
 
 class PlacementTest : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlacementTest, Place) {
     const PlaceCase& c = GetParam();
-    const auto place = PlaceMagnifier(c.tip, c.pointer, c.side, *c.monitors);
+    const auto place = PlaceMagnifier(c.tip, c.pointer, c.side, *c.monitors, c.current);
     ASSERT_EQ(place.has_value(), c.place.has_value());
     if (place) {
         EXPECT_EQ(place->x, c.place->x);
