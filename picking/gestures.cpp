@@ -2,9 +2,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "window/form1.h"
 #include "colour/number_text.h"
 #include "platform/picture_box.h"
+#include "window/form1.h"
 #include "window/readout_text.h"
 
 // Pressing any button on the arrow lifts it out of its box and turns it into

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "window/form1.h"
 #include "platform/x11_screen.h"
+#include "window/form1.h"
 
 namespace {
 

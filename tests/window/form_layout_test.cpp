@@ -13,10 +13,10 @@
 #include <array>
 #include <string>
 
-#include "window/form1.h"
 #include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/qt_colour.h"
+#include "window/form1.h"
 
 namespace {
 

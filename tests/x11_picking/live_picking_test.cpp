@@ -14,13 +14,13 @@
 #include <memory>
 #include <string>
 
-#include "window/form1.h"
-#include "support/form_probe.h"
 #include "platform/picture_box.h"
-#include "support/real_program.h"
 #include "platform/scroll_bar.h"
 #include "platform/x11_screen.h"
+#include "support/form_probe.h"
+#include "support/real_program.h"
 #include "support/x_session.h"
+#include "window/form1.h"
 
 namespace {
 
