@@ -54,7 +54,8 @@ clean:
 
 format-check:
 	$(DEPS) test
-	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+	find colour window picking platform tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 \
+		| xargs -0 clang-format --dry-run --Werror
 
 # After `make test`: build the .deb from the same build folder, install it, start and close the
 # installed program under Xvfb, and run lintian on the package (packaging/check-package.sh).
