@@ -4,7 +4,7 @@
 # screen around the pointer, magnifier included. X screen captures leave out the
 # pointer, so the arrow is drawn in at the pointer's place from assets/arrow.xpm.
 #
-#   scripts/magnifier-shot.sh [PROGRAM]      (default: build/window/tintovo)
+#   scripts/magnifier-shot.sh [PROGRAM]      (default: build/tintovo)
 #
 # Needs xdotool (installed by `make test`), and xwd, ImageMagick's convert and
 # display (Debian: x11-apps imagemagick).
@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 if [[ ${1:-} != --inside ]]; then
-    program=$(realpath "${1:-build/window/tintovo}")
+    program=$(realpath "${1:-build/tintovo}")
     exec tests/run-with-xvfb --screen 800x600x24 -- "$0" --inside "$program"
 fi
 program=$2

@@ -2,8 +2,8 @@
 
 #include "form1.h"
 #include "platform/picture_box.h"
-#include "readout_text.h"
 #include "platform/scroll_bar.h"
+#include "readout_text.h"
 
 namespace {
 
