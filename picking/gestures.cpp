@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "colour/number_text.h"
+#include "picking/drag_aids.h"
 #include "platform/picture_box.h"
 #include "window/form1.h"
 #include "window/readout_text.h"
@@ -15,6 +16,7 @@ void Form1::Picture1_MouseDown(Qt::MouseButton) {
     Picture1->UseCustomPointer(true);
     UpdateRelated = false;
     Timer1->start();
+    aids_->Begin();
 }
 
 void Form1::Timer1_Timer() {
@@ -22,6 +24,7 @@ void Form1::Timer1_Timer() {
     // the timer, whose tick would otherwise start a second sample inside the first.
     if (!sampling_) {
         SampleScreen();
+        aids_->Follow();
     }
 }
 
@@ -29,6 +32,7 @@ void Form1::Timer1_Timer() {
 void Form1::Picture1_MouseUp(Qt::MouseButton) {
     const colour::ChannelTexts texts = colour::ChannelTextsOf(PicColorDis->BackColor());
     Timer1->stop();
+    aids_->End();
     Picture1->UseCustomPointer(false);
     Picture1->SetPicture(picture2->pixmap());
 

@@ -13,6 +13,8 @@
 #include "assets/arrow.xpm"
 #include "assets/tintovo.xpm"
 #include "layout.h"
+#include "picking/drag_aids.h"
+#include "platform/accessible_role.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
 #include "platform/topmost.h"
@@ -146,6 +148,8 @@ Form1::Form1(platform::Screen& screen) : screen_(screen) {
     Timer1->setTimerType(Qt::PreciseTimer);
 
     ChainTabOrder();
+    aids_ = new picking::DragAids(screen_, *Picture1, *this);
+    PicColorDis->setContextMenuPolicy(Qt::CustomContextMenu);
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(SRed, &platform::ScrollBar::Change, this, &Form1::SRed_Change);
@@ -159,6 +163,8 @@ Form1::Form1(platform::Screen& screen) : screen_(screen) {
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(HoldColors, &platform::PictureBox::Click, this, &Form1::HoldColors_Click);
     connect(RelatedColors, &platform::PictureBox::Click, this, &Form1::RelatedColors_Click);
+    connect(PicColorDis, &QWidget::customContextMenuRequested, this,
+            &Form1::PicColorDis_ContextMenu);
 
     Form_Load();
 

@@ -25,7 +25,12 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QKeyEvent;
 class QTimer;
+
+namespace picking {
+class DragAids;
+}
 
 namespace platform {
 class PictureBox;
@@ -68,6 +73,10 @@ public:
     // Makes the pixel under the pointer the current colour.
     void SampleScreen();
 
+protected:
+    // Ctrl+C copies the colour (window/copy_colour.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     // --- Event table, wired in form1.cpp ------------------------------------
     // window/form1.cpp
@@ -87,6 +96,7 @@ private:
     void Timer1_Timer();
     void HoldColors_Click();
     void RelatedColors_Click();
+    void PicColorDis_ContextMenu(QPoint at);
 
     // --- Building the window (form1.cpp) -------------------------------------
     // Creates the control of one layout row; the row is checked while compiling.
@@ -97,6 +107,7 @@ private:
     platform::Screen& screen_;
     // Set while SampleScreen runs, which lets pending events (and so timer ticks) through.
     bool sampling_ = false;
+    picking::DragAids* aids_ = nullptr;  // owned by the window
 
     // --- Controls, under their layout names (which are also their objectNames)
     QGroupBox* Frame1 = nullptr;
