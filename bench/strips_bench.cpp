@@ -6,11 +6,11 @@
 #include <QImage>
 #include <QTest>
 
-#include "form1.h"
-#include "memory_screen.h"
-#include "picture_box.h"
-#include "qt_colour.h"
-#include "scroll_bar.h"
+#include "platform/memory_screen.h"
+#include "platform/picture_box.h"
+#include "platform/qt_colour.h"
+#include "platform/scroll_bar.h"
+#include "window/form1.h"
 
 namespace {
 

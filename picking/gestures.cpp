@@ -2,10 +2,10 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "form1.h"
-#include "number_text.h"
-#include "picture_box.h"
-#include "readout_text.h"
+#include "colour/number_text.h"
+#include "platform/picture_box.h"
+#include "window/form1.h"
+#include "window/readout_text.h"
 
 // Pressing any button on the arrow lifts it out of its box and turns it into
 // the pointer; from then on every tick samples the pixel under its tip. The

@@ -2,11 +2,11 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
-#include "form1.h"
-#include "picture_box.h"
-#include "readout_text.h"
-#include "screen.h"
-#include "scroll_bar.h"
+#include "platform/picture_box.h"
+#include "platform/screen.h"
+#include "platform/scroll_bar.h"
+#include "window/form1.h"
+#include "window/readout_text.h"
 
 void Form1::SampleScreen() {
     const QScopedValueRollback inSample(sampling_, true);

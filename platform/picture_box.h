@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "canvas.h"
-#include "colour_value.h"
+#include "colour/canvas.h"
+#include "colour/colour_value.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "colour_value.h"
+#include "colour/colour_value.h"
 
 namespace platform {
 

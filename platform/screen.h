@@ -4,7 +4,7 @@
 // screen's own (physical) pixels. One X11 implementation for the program and an
 // in-memory one for headless tests.
 
-#include "colour_value.h"
+#include "colour/colour_value.h"
 
 namespace platform {
 

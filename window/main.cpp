@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "display.h"
-#include "font_configuration.h"
 #include "form1.h"
-#include "x11_screen.h"
+#include "platform/accessible_role.h"
+#include "platform/display.h"
+#include "platform/font_configuration.h"
+#include "platform/picture_box.h"
+#include "platform/x11_screen.h"
 
 int main(int argc, char* argv[]) {
     if (const auto problem = platform::PrepareDisplay()) {
@@ -16,6 +18,9 @@ int main(int argc, char* argv[]) {
     std::jthread fonts = platform::ReadFontConfigurationAhead();
     QApplication application(argc, argv);
     fonts.join();
+    platform::InstallAccessibleRoles(
+        {{Form1::staticMetaObject.className(), QAccessible::Window},
+         {platform::PictureBox::staticMetaObject.className(), QAccessible::Graphic}});
     platform::X11Screen screen;
     Form1 form(screen);
     form.show();

@@ -1,9 +1,9 @@
 #include <QLineEdit>
 
 #include "form1.h"
-#include "picture_box.h"
+#include "platform/picture_box.h"
+#include "platform/scroll_bar.h"
 #include "readout_text.h"
-#include "scroll_bar.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
+#include "colour/related_strip.h"
 #include "form1.h"
-#include "picture_box.h"
-#include "related_strip.h"
+#include "platform/picture_box.h"
 
 void Form1::DrawRelatedColors(colour::ColorValue colour) {
     RelatedColors->Draw(

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "form1.h"
-#include "x11_screen.h"
+#include "platform/x11_screen.h"
+#include "window/form1.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "colour_value.h"
+#include "colour/colour_value.h"
 
 namespace colour {
 namespace {

@@ -1,4 +1,4 @@
-#include "colour_value.h"
+#include "colour/colour_value.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "held_strip.h"
+#include "colour/held_strip.h"
 
 #include <gtest/gtest.h>
 

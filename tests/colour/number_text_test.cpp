@@ -1,6 +1,6 @@
 // The drop compares the "Long:" text with the colour as numbers: equal numbers
 // written differently stay, anything that is not a number is replaced.
-#include "number_text.h"
+#include "colour/number_text.h"
 
 #include <gtest/gtest.h>
 

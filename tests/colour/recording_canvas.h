@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "canvas.h"
+#include "colour/canvas.h"
 
 namespace colour::testing {
 

@@ -1,4 +1,4 @@
-#include "related_strip.h"
+#include "colour/related_strip.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "case_name.h"
-#include "held_strip.h"
+#include "colour/held_strip.h"
+#include "colour/related_strip.h"
 #include "recording_canvas.h"
-#include "related_strip.h"
 
 namespace colour {
 namespace {

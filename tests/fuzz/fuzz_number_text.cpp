@@ -9,8 +9,8 @@
 #include <regex>
 #include <string>
 
-#include "colour_value.h"
-#include "number_text.h"
+#include "colour/colour_value.h"
+#include "colour/number_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) {

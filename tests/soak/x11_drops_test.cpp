@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "real_program.h"
-#include "x_session.h"
+#include "support/real_program.h"
+#include "support/x_session.h"
 
 namespace {
 

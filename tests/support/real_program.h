@@ -6,8 +6,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "x_session.h"
 
@@ -51,10 +53,30 @@ public:
     // Starts it and waits until its arrow shows on `x`'s screen; empty when
     // all went well, otherwise what went wrong.
     [[nodiscard]] std::string Start(XSession& x);
+    // Only starts it; empty when it could be started.
+    [[nodiscard]] std::string Launch();
     [[nodiscard]] bool Running();
+    // Its wait status once it has ended, or nothing while it still runs after `timeout`.
+    [[nodiscard]] std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+    // Asks it to end (SIGTERM), and kills it if it does not.
+    void Stop();
 
 private:
     pid_t pid_ = -1;
+    std::optional<int> status_;
 };
+
+// How a run of the program ended: its wait status and what it wrote to stderr.
+struct Outcome {
+    int waitStatus = 0;
+    std::string errors;
+};
+
+// Runs TINTOVO_BIN with `arguments` until it ends, with the environment changed
+// by `environment`: "NAME=value" sets a variable, a bare "NAME" removes it.
+// Nothing if it still runs after `timeout` (it is killed then). No core files.
+[[nodiscard]] std::optional<Outcome> RunToExit(const std::vector<std::string>& arguments,
+                                               const std::vector<std::string>& environment,
+                                               std::chrono::milliseconds timeout = 30s);
 
 }  // namespace xtest

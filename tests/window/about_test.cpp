@@ -1,5 +1,5 @@
 // The About box: its exact message, and that it is modal.
-#include "about.h"
+#include "window/about.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "form1.h"
-#include "memory_screen.h"
+#include "platform/memory_screen.h"
+#include "window/form1.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "real_program.h"
-#include "x_session.h"
+#include "support/real_program.h"
+#include "support/x_session.h"
 
 namespace {
 
