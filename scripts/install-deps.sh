@@ -27,12 +27,17 @@ debian_run=(g++ make cmake pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev l
     libgtest-dev libbenchmark-dev fonts-liberation)
 # The tests run the program on their own Xvfb, under openbox, and drive it with xdotool.
 # AT-SPI and a private D-Bus for the accessibility test; the packaging checks; clang's
-# libFuzzer for the fuzz preset.
+# libFuzzer for the fuzz preset. The Wayland tests run a headless sway with XWayland and the
+# desktop portal (wlr backend for Screenshot, gtk for Access), grim and slurp under it, and
+# their own Wayland clients; the fake portal is python3-dbus.
 debian_test=(xvfb openbox xdotool x11-utils x11-xserver-utils
     libxcb-xtest0-dev libxcb-xfixes0-dev
     python3 python3-pyatspi at-spi2-core dbus-daemon dbus-bin
     desktop-file-utils appstream lintian dpkg-dev file wmctrl
-    clang libclang-rt-dev)
+    clang libclang-rt-dev
+    sway xwayland swaybg xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+    pipewire pipewire-bin grim slurp wtype libwayland-dev libwayland-bin wayland-protocols
+    python3-dbus python3-gi)
 
 fedora_run=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel libxcb-devel fontconfig-devel
     gtest-devel google-benchmark-devel liberation-sans-fonts)

@@ -13,6 +13,7 @@
 #include "assets/arrow.xpm"
 #include "assets/tintovo.xpm"
 #include "layout.h"
+#include "platform/colour_picker.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
 #include "platform/topmost.h"
@@ -110,7 +111,8 @@ Control* Form1::Make(window::RowFor<Control> at) {
     return control;
 }
 
-Form1::Form1(platform::Screen& screen) : screen_(screen) {
+Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker)
+    : screen_(screen), desktopPicker_(desktopPicker) {
     setWindowTitle(QStringLiteral("Tintovo 3.0 by Quarnel"));
     setWindowIcon(QIcon(QPixmap(tintovo_xpm)));
     // A fixed window with minimise and close but no maximise.
@@ -159,6 +161,10 @@ Form1::Form1(platform::Screen& screen) : screen_(screen) {
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(HoldColors, &platform::PictureBox::Click, this, &Form1::HoldColors_Click);
     connect(RelatedColors, &platform::PictureBox::Click, this, &Form1::RelatedColors_Click);
+    if (desktopPicker_ != nullptr) {
+        connect(desktopPicker_, &platform::ColourPicker::Picked, this, &Form1::DesktopPicker_Picked);
+        connect(desktopPicker_, &platform::ColourPicker::Failed, this, &Form1::DesktopPicker_Failed);
+    }
 
     Form_Load();
 
