@@ -50,16 +50,15 @@ PortalColourPicker::PortalColourPicker(QDBusConnection bus) : bus_(std::move(bus
 PortalColourPicker::~PortalColourPicker() {
     if (RequestOpen()) {
         // Lets the desktop take its picker down; nobody is left to answer.
-        bus_.send(QDBusMessage::createMethodCall(kPortal, request_, kRequest,
-                                                 QStringLiteral("Close")));
+        bus_.send(
+            QDBusMessage::createMethodCall(kPortal, request_, kRequest, QStringLiteral("Close")));
         EndRequest();
     }
 }
 
 void PortalColourPicker::Listen(const QString& request) {
     request_ = request;
-    bus_.connect(kPortal, request_, kRequest, kResponse, this,
-                 SLOT(OnResponse(uint, QVariantMap)));
+    bus_.connect(kPortal, request_, kRequest, kResponse, this, SLOT(OnResponse(uint, QVariantMap)));
 }
 
 void PortalColourPicker::EndRequest() {
@@ -88,8 +87,8 @@ void PortalColourPicker::Pick(std::uint32_t parent) {
     const QString sender = bus_.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
     Listen(kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token);
 
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kPortal, kPortalPath, kScreenshot, QStringLiteral("PickColor"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortal, kPortalPath, kScreenshot,
+                                                       QStringLiteral("PickColor"));
     call << QStringLiteral("x11:%1").arg(parent, 0, 16)
          << QVariantMap{{QStringLiteral("handle_token"), token}};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);

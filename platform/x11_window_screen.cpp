@@ -91,13 +91,14 @@ ScreenPoint X11WindowScreen::GetCursorPos() {
 }
 
 colour::ColorValue X11WindowScreen::GetPixel(ScreenPoint at) {
-    if (connection_ == nullptr || window_ == 0 || at.x < -32768 || at.y < -32768 ||
-        at.x > 32767 || at.y > 32767) {
+    if (connection_ == nullptr || window_ == 0 || at.x < -32768 || at.y < -32768 || at.x > 32767 ||
+        at.y > 32767) {
         return kInvalidPixel;
     }
     // Both questions go out before either answer is awaited: one round trip.
-    const auto translate = xcb_translate_coordinates(
-        connection_, root_, window_, static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y));
+    const auto translate =
+        xcb_translate_coordinates(connection_, root_, window_, static_cast<std::int16_t>(at.x),
+                                  static_cast<std::int16_t>(at.y));
     const auto geometry = xcb_get_geometry(connection_, window_);
     const ReplyPtr<xcb_translate_coordinates_reply_t> inside(
         xcb_translate_coordinates_reply(connection_, translate, nullptr));
@@ -109,11 +110,11 @@ colour::ColorValue X11WindowScreen::GetPixel(ScreenPoint at) {
     }
 
     xcb_generic_error_t* error = nullptr;
-    const ReplyPtr<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, inside->dst_x, inside->dst_y,
-                      1, 1, ~0u),
-        &error));
+    const ReplyPtr<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_,
+                                          inside->dst_x, inside->dst_y, 1, 1, ~0u),
+                            &error));
     std::free(error);
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const int bytes = image ? BitsPerPixel(setup, image->depth) / 8 : 0;

@@ -22,9 +22,10 @@ esac
 
 # The dev preset also builds the tests and benchmarks, so building needs GoogleTest and
 # Google Benchmark too. qt6-base-dev brings the OpenGL headers (libgl-dev, libglx-dev,
-# libopengl-dev) and qt6-qpa-plugins, whose xcb plugin needs fontconfig and a font.
+# libopengl-dev) and qt6-qpa-plugins, whose xcb plugin needs fontconfig and a font; the
+# Wayland tests' own clients need the Wayland headers and wayland-scanner.
 debian_run=(g++ make cmake pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev libfontconfig-dev
-    libgtest-dev libbenchmark-dev fonts-liberation)
+    libgtest-dev libbenchmark-dev fonts-liberation libwayland-dev libwayland-bin wayland-protocols)
 # The tests run the program on their own Xvfb, under openbox, and drive it with xdotool.
 # AT-SPI and a private D-Bus for the accessibility test; the packaging checks; clang's
 # libFuzzer for the fuzz preset. The Wayland tests run a headless sway with XWayland and the
@@ -36,17 +37,21 @@ debian_test=(xvfb openbox xdotool x11-utils x11-xserver-utils
     desktop-file-utils appstream lintian dpkg-dev file wmctrl
     clang libclang-rt-dev
     sway xwayland swaybg xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-    pipewire pipewire-bin grim slurp wtype libwayland-dev libwayland-bin wayland-protocols
-    python3-dbus python3-gi)
+    pipewire pipewire-bin grim slurp wtype python3-dbus python3-gi)
 
 fedora_run=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel libxcb-devel fontconfig-devel
-    gtest-devel google-benchmark-devel liberation-sans-fonts)
+    gtest-devel google-benchmark-devel liberation-sans-fonts wayland-devel wayland-protocols-devel)
 fedora_test=(xorg-x11-server-Xvfb openbox xdotool xdpyinfo xprop xwininfo xrandr xsetroot
-    python3-pyatspi at-spi2-core dbus-daemon desktop-file-utils appstream wmctrl clang compiler-rt)
+    python3-pyatspi at-spi2-core dbus-daemon desktop-file-utils appstream wmctrl clang compiler-rt
+    sway xorg-x11-server-Xwayland swaybg xdg-desktop-portal xdg-desktop-portal-wlr
+    xdg-desktop-portal-gtk pipewire grim slurp wtype python3-dbus python3-gobject)
 
-arch_run=(gcc make cmake pkgconf qt6-base libxcb fontconfig gtest benchmark ttf-liberation)
+arch_run=(gcc make cmake pkgconf qt6-base libxcb fontconfig gtest benchmark ttf-liberation wayland
+    wayland-protocols)
 arch_test=(xorg-server-xvfb openbox xdotool xorg-xdpyinfo xorg-xprop xorg-xwininfo xorg-xrandr
-    xorg-xsetroot python-atspi at-spi2-core dbus desktop-file-utils appstream wmctrl clang compiler-rt)
+    xorg-xsetroot python-atspi at-spi2-core dbus desktop-file-utils appstream wmctrl clang compiler-rt
+    sway xorg-xwayland swaybg xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+    pipewire grim slurp wtype python-dbus python-gobject)
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
     fedora=("${fedora_run[@]}")

@@ -162,8 +162,10 @@ Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker)
     connect(HoldColors, &platform::PictureBox::Click, this, &Form1::HoldColors_Click);
     connect(RelatedColors, &platform::PictureBox::Click, this, &Form1::RelatedColors_Click);
     if (desktopPicker_ != nullptr) {
-        connect(desktopPicker_, &platform::ColourPicker::Picked, this, &Form1::DesktopPicker_Picked);
-        connect(desktopPicker_, &platform::ColourPicker::Failed, this, &Form1::DesktopPicker_Failed);
+        connect(desktopPicker_, &platform::ColourPicker::Picked, this,
+                &Form1::DesktopPicker_Picked);
+        connect(desktopPicker_, &platform::ColourPicker::Failed, this,
+                &Form1::DesktopPicker_Failed);
     }
 
     Form_Load();

@@ -12,10 +12,10 @@
 #include <ostream>
 
 #include "colour/colour_value.h"
-#include "support/form_probe.h"
 #include "platform/memory_colour_picker.h"
 #include "platform/memory_screen.h"
 #include "platform/picture_box.h"
+#include "support/form_probe.h"
 #include "window/form1.h"
 
 namespace {

@@ -29,7 +29,9 @@ struct PortalCase {
 void PrintTo(const PortalCase& c, std::ostream* out) { *out << c.name; }
 
 const PortalCase kCases[] = {
-    {"colour", {"colour", "0.23529411764705882", "0.35294117647058826", "1"}, Outcome::Picked,
+    {"colour",
+     {"colour", "0.23529411764705882", "0.35294117647058826", "1"},
+     Outcome::Picked,
      Compose(60, 90, 255)},
     {"cancel", {"cancel"}, Outcome::Cancelled, std::nullopt},
     {"failure", {"failure"}, Outcome::Failed, std::nullopt},

@@ -69,7 +69,7 @@ void OnToplevelConfigure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_ar
 void OnToplevelClose(void* data, xdg_toplevel*) { static_cast<Window*>(data)->closed = true; }
 // Bound at version 1, so the later events never come.
 const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose, nullptr,
-                                                nullptr};
+                                                 nullptr};
 
 void OnFrameDone(void* data, wl_callback* callback, std::uint32_t) {
     static_cast<Window*>(data)->shown = true;
@@ -107,8 +107,8 @@ wl_buffer* FilledBuffer(Window& w) {
     if (fd < 0 || ftruncate(fd, size) != 0) {
         return nullptr;
     }
-    void* data = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
-                      fd, 0);
+    void* data =
+        mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (data == MAP_FAILED) {
         close(fd);
         return nullptr;

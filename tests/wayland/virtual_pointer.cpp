@@ -34,25 +34,21 @@ constexpr std::uint32_t kCreateVirtualPointer = 0;
 constexpr std::uint32_t kLeftButton = 0x110;  // BTN_LEFT
 
 const wl_message kPointerRequests[] = {
-    {"motion", "uff", nullptr},
-    {"motion_absolute", "uuuuu", nullptr},
-    {"button", "uuu", nullptr},
-    {"axis", "uuf", nullptr},
-    {"frame", "", nullptr},
-    {"axis_source", "u", nullptr},
-    {"axis_stop", "uu", nullptr},
-    {"axis_discrete", "uufi", nullptr},
+    {"motion", "uff", nullptr},   {"motion_absolute", "uuuuu", nullptr},
+    {"button", "uuu", nullptr},   {"axis", "uuf", nullptr},
+    {"frame", "", nullptr},       {"axis_source", "u", nullptr},
+    {"axis_stop", "uu", nullptr}, {"axis_discrete", "uufi", nullptr},
     {"destroy", "", nullptr},
 };
-const wl_interface kPointerInterface = {"zwlr_virtual_pointer_v1", 1, 9, kPointerRequests, 0,
-                                        nullptr};
+const wl_interface kPointerInterface = {"zwlr_virtual_pointer_v1", 1, 9,
+                                        kPointerRequests,          0, nullptr};
 
 const wl_interface* kCreateTypes[] = {&wl_seat_interface, &kPointerInterface};
 const wl_message kManagerRequests[] = {
     {"create_virtual_pointer", "?on", kCreateTypes},
 };
-const wl_interface kManagerInterface = {"zwlr_virtual_pointer_manager_v1", 1, 1, kManagerRequests,
-                                        0, nullptr};
+const wl_interface kManagerInterface = {
+    "zwlr_virtual_pointer_manager_v1", 1, 1, kManagerRequests, 0, nullptr};
 
 struct Globals {
     wl_seat* seat = nullptr;
