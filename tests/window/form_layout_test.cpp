@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/memory_screen.h"
-#include "support/arrow_picture.h"
 #include "platform/picture_box.h"
 #include "platform/qt_colour.h"
+#include "support/arrow_picture.h"
 #include "window/form1.h"
 
 namespace {
