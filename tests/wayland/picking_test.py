@@ -225,6 +225,14 @@ def main():
         # for it when it starts: this one idles until the end, the Escape comes from another.
         keyboard = subprocess.Popen(["wtype", "-s", "3600000"], stdin=subprocess.DEVNULL)
         helpers.append(keyboard)
+        # XWayland sets up its pointer only once the seat has one: until X reports the
+        # virtual pointer over the X11 window, a press could go nowhere.
+        def x_sees_pointer():
+            pointer.move((770, 480))
+            where = subprocess.run(["xdotool", "getmouselocation"], capture_output=True,
+                                   text=True).stdout
+            return where.startswith("x:770 y:480 ")
+        wait_for("XWayland to see the pointer", x_sees_pointer)
         # Known colours on the screen before any pick, read by the compositor itself.
         wait_for("the native window", lambda: pixel(800, 130) == NATIVE["colour"])
         wait_for("the X11 window", lambda: pixel(770, 480) == X11["colour"])
