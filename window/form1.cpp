@@ -14,7 +14,7 @@
 #include "assets/tintovo.xpm"
 #include "layout.h"
 #include "picking/drag_aids.h"
-#include "platform/accessible_role.h"
+#include "platform/colour_picker.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
 #include "platform/topmost.h"
@@ -112,7 +112,8 @@ Control* Form1::Make(window::RowFor<Control> at) {
     return control;
 }
 
-Form1::Form1(platform::Screen& screen) : screen_(screen) {
+Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker)
+    : screen_(screen), desktopPicker_(desktopPicker) {
     setWindowTitle(QStringLiteral("Tintovo 3.0 by Quarnel"));
     setWindowIcon(QIcon(QPixmap(tintovo_xpm)));
     // A fixed window with minimise and close but no maximise.
@@ -165,6 +166,12 @@ Form1::Form1(platform::Screen& screen) : screen_(screen) {
     connect(RelatedColors, &platform::PictureBox::Click, this, &Form1::RelatedColors_Click);
     connect(PicColorDis, &QWidget::customContextMenuRequested, this,
             &Form1::PicColorDis_ContextMenu);
+    if (desktopPicker_ != nullptr) {
+        connect(desktopPicker_, &platform::ColourPicker::Picked, this,
+                &Form1::DesktopPicker_Picked);
+        connect(desktopPicker_, &platform::ColourPicker::Failed, this,
+                &Form1::DesktopPicker_Failed);
+    }
 
     Form_Load();
 

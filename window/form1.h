@@ -12,6 +12,11 @@
 // UpdateRelated, DrawRelatedColors (window/strips.cpp). The colour arithmetic
 // itself is in colour/.
 //
+// Where X cannot read the screen (an XWayland session), Form1 gets a desktop
+// colour picker: the ticks then read only our own window, and a drop anywhere
+// else asks the desktop's picker, whose answer goes through the same drop
+// (picking/desktop_picker.cpp).
+//
 // Each handler is named Control_Event and calls the routines it needs in order;
 // form1.cpp creates the controls from window/layout.h and wires the events.
 
@@ -33,6 +38,7 @@ class DragAids;
 }
 
 namespace platform {
+class ColourPicker;
 class PictureBox;
 class Screen;
 class ScrollBar;
@@ -47,8 +53,9 @@ class Form1 final : public QWidget {
     Q_OBJECT
 
 public:
-    // Picks read pixels from `screen`, which must outlive the window.
-    explicit Form1(platform::Screen& screen);
+    // Picks read pixels from `screen`; where it cannot read them, a drop asks
+    // `desktopPicker`, if there is one. Both must outlive the window.
+    explicit Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker = nullptr);
 
     // --- State ----------------------------------------------------------------
     // While true, every slider change repaints the related strip.
@@ -97,6 +104,22 @@ private:
     void HoldColors_Click();
     void RelatedColors_Click();
     void PicColorDis_ContextMenu(QPoint at);
+    // picking/desktop_picker.cpp
+    void DesktopPicker_Picked(colour::ColorValue colour);
+    void DesktopPicker_Failed();
+
+    // --- Steps shared by the gestures (picking/) ------------------------------
+    // The drop's own steps around the swatch's colour: readouts, held and related strips.
+    void DropArrow();
+    // Stops the ticks and puts the arrow back in its box.
+    void EndDrag();
+    // Sliders and readouts follow the swatch (the second half of a sample).
+    void FollowSwatch();
+    // Makes `colour` current as a sample of it would.
+    void ShowPickedColour(colour::ColorValue colour);
+    // Where only our own window can be read: picks the pixel under the pointer if it
+    // is ours, and says whether it was.
+    bool PickOwnWindowPixel();
 
     // --- Building the window (form1.cpp) -------------------------------------
     // Creates the control of one layout row; the row is checked while compiling.
@@ -105,6 +128,9 @@ private:
     void ChainTabOrder();
 
     platform::Screen& screen_;
+    platform::ColourPicker* desktopPicker_ = nullptr;
+    // The user hears once per run that no desktop colour picker answered.
+    bool toldNoPicker_ = false;
     // Set while SampleScreen runs, which lets pending events (and so timer ticks) through.
     bool sampling_ = false;
     picking::DragAids* aids_ = nullptr;  // owned by the window

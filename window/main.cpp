@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,7 +8,9 @@
 #include "platform/display.h"
 #include "platform/font_configuration.h"
 #include "platform/picture_box.h"
+#include "platform/portal_colour_picker.h"
 #include "platform/x11_screen.h"
+#include "platform/x11_window_screen.h"
 
 int main(int argc, char* argv[]) {
     if (const auto problem = platform::PrepareDisplay()) {
@@ -21,8 +24,17 @@ int main(int argc, char* argv[]) {
     platform::InstallAccessibleRoles(
         {{Form1::staticMetaObject.className(), QAccessible::Window},
          {platform::PictureBox::staticMetaObject.className(), QAccessible::Graphic}});
-    platform::X11Screen screen;
-    Form1 form(screen);
+    if (platform::RootWindowReadable()) {
+        platform::X11Screen screen;
+        Form1 form(screen);
+        form.show();
+        return application.exec();
+    }
+    // XWayland reads only our own window; a drop elsewhere asks the desktop's picker.
+    platform::X11WindowScreen ownWindow;
+    platform::PortalColourPicker desktopPicker;
+    Form1 form(ownWindow, &desktopPicker);
     form.show();
+    ownWindow.SetWindow(static_cast<std::uint32_t>(form.winId()));
     return application.exec();
 }
