@@ -6,6 +6,7 @@
 #   make bench          build and run the benchmarks (the CMake target "bench")
 #   make fuzz           fuzz the colour core for a bounded time (clang's libFuzzer)
 #   make package-check  after make test: build, install, start and lint the .deb
+#   make format-check   fail if any C++ source differs from the clang-format style
 #   make clean          remove the build folders
 #
 # PRESET=dev (default), ci (warnings are errors), asan (address and undefined-behaviour
@@ -21,7 +22,7 @@ DEPS      = bash scripts/install-deps.sh
 CONFIGURE = cmake --preset $(PRESET)
 BUILD     = cmake --build --preset $(PRESET) --parallel $(JOBS)
 
-.PHONY: build run test bench fuzz clean
+.PHONY: build run test bench fuzz clean format-check
 
 build:
 	$(DEPS) run
@@ -50,6 +51,11 @@ fuzz:
 
 clean:
 	rm -rf build build-release build-asan build-fuzz
+
+format-check:
+	$(DEPS) test
+	find colour window picking platform tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 \
+		| xargs -0 clang-format --dry-run --Werror
 
 # After `make test`: build the .deb from the same build folder, install it, start and close the
 # installed program under Xvfb, and run lintian on the package (packaging/check-package.sh).

@@ -6,11 +6,11 @@
 #include <QImage>
 #include <QTest>
 
-#include "window/form1.h"
 #include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/qt_colour.h"
 #include "platform/scroll_bar.h"
+#include "window/form1.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "held_strip.h"
 
-#include <cmath>
+#include "rounding.h"
 
 namespace colour {
 
 void PaintHeldColors(Canvas& canvas, const HeldColorList& list) {
     const Size size = canvas.DrawableSize();
     const float swatchWidth = size.width / static_cast<float>(kHeldColorCount);
-    const float height = std::nearbyint(size.height);  // halves to even
+    const float height = RoundHalfEven(size.height);
 
     float x = 0.0f;
     for (const ColorValue entry : list) {

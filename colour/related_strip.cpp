@@ -1,7 +1,8 @@
 #include "related_strip.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "rounding.h"
 
 namespace colour {
 
@@ -9,9 +10,6 @@ namespace {
 
 constexpr int kStripColumns = 100;  // columns per strip width; 101 are painted
 constexpr float kChannelStep = 2.0f;
-
-// std::nearbyint under the default rounding mode: halves go to the even neighbour.
-float RoundHalfEven(float value) { return std::nearbyint(value); }
 
 struct RunningColour {
     float red;

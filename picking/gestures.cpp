@@ -1,8 +1,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <cstdint>
 
 #include "colour/number_text.h"
+#include "picking/drag_aids.h"
+#include "platform/colour_picker.h"
 #include "platform/picture_box.h"
 #include "platform/screen.h"
 #include "window/form1.h"
@@ -17,6 +20,7 @@ void Form1::Picture1_MouseDown(Qt::MouseButton) {
     Picture1->UseCustomPointer(true);
     UpdateRelated = false;
     Timer1->start();
+    aids_->Begin();
 }
 
 void Form1::Timer1_Timer() {
@@ -24,16 +28,27 @@ void Form1::Timer1_Timer() {
     // the timer, whose tick would otherwise start a second sample inside the first.
     if (!sampling_) {
         SampleScreen();
+        aids_->Follow();
     }
 }
 
 // Every release drops the arrow, including a second button's after the drag ended.
+// Where only our own window can be read, a drop anywhere else asks the desktop's
+// picker instead, and its answer finishes the drop (picking/desktop_picker.cpp).
 void Form1::Picture1_MouseUp(Qt::MouseButton) {
     ++arrowEvents_;
+    if (desktopPicker_ != nullptr && !PickOwnWindowPixel()) {
+        EndDrag();
+        UpdateRelated = true;
+        desktopPicker_->Pick(static_cast<std::uint32_t>(winId()));
+        return;
+    }
+    DropArrow();
+}
+
+void Form1::DropArrow() {
     const colour::ChannelTexts texts = colour::ChannelTextsOf(PicColorDis->BackColor());
-    Timer1->stop();
-    Picture1->UseCustomPointer(false);
-    Picture1->SetPicture(picture2->pixmap());
+    EndDrag();
 
     window::CorrectReadout(*Text1, colour::RgbReadout(texts));
     window::CorrectReadout(*Text2, colour::HtmlReadout(texts));
@@ -46,6 +61,13 @@ void Form1::Picture1_MouseUp(Qt::MouseButton) {
     DrawHeldColors();
     UpdateRelated = true;
     DrawRelatedColors(PicColorDis->BackColor());
+}
+
+void Form1::EndDrag() {
+    Timer1->stop();
+    aids_->End();
+    Picture1->UseCustomPointer(false);
+    Picture1->SetPicture(picture2->pixmap());
 }
 
 // The pointer is over the strip, so the sample is the swatch that was clicked.

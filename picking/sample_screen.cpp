@@ -29,7 +29,10 @@ void Form1::SampleScreen() {
     // Repaints happen here, and the release that ends a drag may run here too.
     QCoreApplication::processEvents();
     DropIfReleaseLost(arrowEvents);
+    FollowSwatch();
+}
 
+void Form1::FollowSwatch() {
     const colour::ColorValue sampled = PicColorDis->BackColor();
     const colour::ChannelTexts texts = colour::ChannelTextsOf(sampled);
     // Each slider that changes runs ApplySliders before the next is set.

@@ -24,11 +24,11 @@ QAccessibleInterface* WidgetWithRole(const QString& className, QObject* object) 
 
 }  // namespace
 
-void SetAccessibleRole(const char* className, QAccessible::Role role) {
-    if (Roles().empty()) {
-        QAccessible::installFactory(WidgetWithRole);
+void InstallAccessibleRoles(std::initializer_list<AccessibleRole> roles) {
+    for (const AccessibleRole& entry : roles) {
+        Roles()[entry.className] = entry.role;
     }
-    Roles()[className] = role;
+    QAccessible::installFactory(WidgetWithRole);
 }
 
 }  // namespace platform

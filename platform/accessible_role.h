@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QAccessible>
+#include <initializer_list>
 
 namespace platform {
 
-// Makes screen readers announce every widget of class `className` (its
-// metaObject's name) with `role`, where Qt's default role says too little:
-// a plain QWidget window is a "filler", a QFrame a bare border.
-void SetAccessibleRole(const char* className, QAccessible::Role role);
+struct AccessibleRole {
+    const char* className;  // the widget's metaObject()->className()
+    QAccessible::Role role;
+};
+
+// Makes screen readers announce every widget of each class with its role, where
+// Qt's default says too little: a plain QWidget window is a "filler", a QFrame a
+// bare border. Called once at start-up, before the first widget exists.
+void InstallAccessibleRoles(std::initializer_list<AccessibleRole> roles);
 
 }  // namespace platform

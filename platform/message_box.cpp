@@ -21,4 +21,13 @@ void ShowQuestionBox(QWidget* owner, const QString& title, const QString& text) 
     box.exec();
 }
 
+QWidget* ShowNotice(QWidget* owner, const QString& title, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, owner);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    return box;
+}
+
 }  // namespace platform

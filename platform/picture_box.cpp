@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "accessible_role.h"
 #include "qt_colour.h"
 
 namespace platform {
@@ -17,7 +16,6 @@ PictureBox::PictureBox(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // Every pixel is painted in paintEvent, so Qt need not erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    SetAccessibleRole(staticMetaObject.className(), QAccessible::Graphic);
 }
 
 void PictureBox::SetBackColor(colour::ColorValue colour) {

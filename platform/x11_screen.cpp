@@ -161,7 +161,10 @@ X11Screen::X11Screen() {
     // Every screen's colours asked at once: one round trip for them all.
     std::vector<FormatQuery> queries;
     for (auto screen = xcb_setup_roots_iterator(setup); screen.rem != 0; xcb_screen_next(&screen)) {
-        roots_.push_back({screen.data->root, screen.data->default_colormap, {}});
+        roots_.push_back({screen.data->root,
+                          screen.data->default_colormap,
+                          {0, 0, screen.data->width_in_pixels, screen.data->height_in_pixels},
+                          {}});
         queries.emplace_back(connection_, *setup, *screen.data);
     }
     for (std::size_t i = 0; i < roots_.size(); ++i) {
@@ -175,12 +178,53 @@ X11Screen::X11Screen() {
 
 X11Screen::~X11Screen() { DropAhead(); }
 
-unsigned int X11Screen::RequestPixel(const Place& place) {
+ScreenRect X11Screen::RectFor(const Place& place) const {
+    const Root& root = roots_[static_cast<std::size_t>(place.screen)];
+    // The magnifier shows on Qt's own X screen only.
+    if (areaWanted_ && place.screen == defaultScreen_ && root.rect.Contains(place.at)) {
+        return ReadableArea(place.at, root.rect);
+    }
+    return {place.at.x, place.at.y, 1, 1};
+}
+
+unsigned int X11Screen::RequestImage(const Place& place, const ScreenRect& rect) {
     return xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP,
                          roots_[static_cast<std::size_t>(place.screen)].window,
-                         static_cast<int16_t>(place.at.x), static_cast<int16_t>(place.at.y), 1, 1,
-                         ~0u)
+                         static_cast<int16_t>(rect.x), static_cast<int16_t>(rect.y),
+                         static_cast<uint16_t>(rect.width), static_cast<uint16_t>(rect.height), ~0u)
         .sequence;
+}
+
+bool X11Screen::CanReadArea() const {
+    return std::any_of(roots_.begin(), roots_.end(),
+                       [](const Root& root) { return root.format.Readable(); });
+}
+
+void X11Screen::MovePointerBy(int dx, int dy) {
+    if (connection_ == nullptr) {
+        return;
+    }
+    xcb_warp_pointer(connection_, XCB_NONE, XCB_NONE, 0, 0, 0, 0, static_cast<int16_t>(dx),
+                     static_cast<int16_t>(dy));
+    xcb_flush(connection_);
+}
+
+// The neighbours decode through the screen's format like the centre; on a
+// writable colormap they show what it held at the last refresh, the centre
+// what the server reports now.
+void X11Screen::KeepArea(const Root& root, ScreenPoint at, const ScreenRect& rect,
+                         std::span<const std::uint8_t> data, colour::ColorValue centre) {
+    area_ = PixelArea::Unread(at);
+    const ImageLayout& layout = root.format.Layout();
+    const auto rowBytes = static_cast<std::size_t>(layout.RowBytes(rect.width));
+    for (int row = 0; row < rect.height; ++row) {
+        const auto line = data.subspan(static_cast<std::size_t>(row) * rowBytes, rowBytes);
+        for (int column = 0; column < rect.width; ++column) {
+            area_.Set(rect.x + column - at.x, rect.y + row - at.y,
+                      root.format.Decode(line, column));
+        }
+    }
+    area_.Set(0, 0, centre);
 }
 
 unsigned int X11Screen::RequestColour(const Root& root, std::uint32_t pixel) {
@@ -220,7 +264,9 @@ ScreenPoint X11Screen::GetCursorPos() {
     DropAhead();
     if (lastRead_) {
         Root& root = roots_[static_cast<std::size_t>(lastRead_->screen)];
-        ahead_ = Ahead{*lastRead_, RequestPixel(*lastRead_), std::nullopt, lastPixelValue_};
+        const ScreenRect rect = RectFor(*lastRead_);
+        ahead_ =
+            Ahead{*lastRead_, rect, RequestImage(*lastRead_, rect), std::nullopt, lastPixelValue_};
         // Another client may have changed what that pixel value shows.
         if (root.format.Dynamic()) {
             ahead_->colours = RequestColour(root, lastPixelValue_);
@@ -258,6 +304,7 @@ bool X11Screen::ButtonsHeld() const {
 }
 
 colour::ColorValue X11Screen::GetPixel(ScreenPoint at) {
+    area_ = PixelArea::Unread(at);
     if (connection_ == nullptr || pointerScreen_ < 0 || at.x < 0 || at.y < 0 || at.x > 32767 ||
         at.y > 32767) {
         return kInvalidPixel;
@@ -267,32 +314,37 @@ colour::ColorValue X11Screen::GetPixel(ScreenPoint at) {
     if (!root.format.Readable()) {
         return kInvalidPixel;
     }
+    const ScreenRect rect = RectFor(place);
     xcb_get_image_cookie_t read{};
     std::optional<unsigned int> colours;
     std::uint32_t coloursOf = 0;
-    if (ahead_ && ahead_->place == place) {
+    if (ahead_ && ahead_->place == place && ahead_->rect == rect) {
         read.sequence = ahead_->image;
         colours = ahead_->colours;
         coloursOf = ahead_->coloursOf;
         ahead_.reset();
     } else {
         DropAhead();
-        read.sequence = RequestPixel(place);
+        read.sequence = RequestImage(place, rect);
     }
     xcb_generic_error_t* error = nullptr;
     const ReplyPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(connection_, read, &error));
     std::free(error);  // a point outside the root fails with BadMatch
     const ImageLayout& layout = root.format.Layout();
-    if (!reply || xcb_get_image_data_length(reply.get()) < layout.RowBytes(1)) {
+    const int rowBytes = layout.RowBytes(rect.width);
+    if (!reply || xcb_get_image_data_length(reply.get()) < rowBytes * rect.height) {
         if (colours) {
             xcb_discard_reply(connection_, *colours);
         }
         lastRead_.reset();
         return kInvalidPixel;
     }
-    const std::span<const std::uint8_t> row(xcb_get_image_data(reply.get()),
-                                            static_cast<std::size_t>(layout.RowBytes(1)));
-    const std::uint32_t pixel = layout.PixelValue(row, 0);
+    const std::span<const std::uint8_t> data(xcb_get_image_data(reply.get()),
+                                             static_cast<std::size_t>(rowBytes * rect.height));
+    const std::uint32_t pixel =
+        layout.PixelValue(data.subspan(static_cast<std::size_t>((at.y - rect.y) * rowBytes),
+                                       static_cast<std::size_t>(rowBytes)),
+                          at.x - rect.x);
     lastRead_ = place;
     lastPixelValue_ = pixel;
     if (root.format.Dynamic()) {
@@ -306,7 +358,11 @@ colour::ColorValue X11Screen::GetPixel(ScreenPoint at) {
             TakeColour(root, RequestColour(root, pixel), pixel);
         }
     }
-    return root.format.ColourOf(pixel);
+    const colour::ColorValue colour = root.format.ColourOf(pixel);
+    if (areaWanted_ && place.screen == defaultScreen_) {
+        KeepArea(root, at, rect, data, colour);
+    }
+    return colour;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "pixel_format.h"
@@ -31,6 +32,10 @@ public:
     [[nodiscard]] ScreenPoint GetCursorPos() override;
     [[nodiscard]] bool ButtonsHeld() const override;
 
+    [[nodiscard]] bool CanReadArea() const override;
+    // A relative warp: the server moves the pointer and keeps it on the screen.
+    void MovePointerBy(int dx, int dy) override;
+
 protected:
     // Reading needs no resource of its own on X11: each read is one request.
     void AcquireContext() override {}
@@ -41,6 +46,7 @@ private:
     struct Root {
         std::uint32_t window = 0;
         std::uint32_t colormap = 0;  // the default colormap, which the screen shows
+        ScreenRect rect;             // the root's size, which a read must stay within
         PixelFormat format;
     };
     // Where a read is taken: a point on one of the screens.
@@ -52,12 +58,19 @@ private:
     // Requests sent early, and what their replies will be for.
     struct Ahead {
         Place place;
+        ScreenRect rect;  // what the image request reads
         unsigned int image = 0;
         std::optional<unsigned int> colours;  // for dynamic formats: the last pixel value's colour
         std::uint32_t coloursOf = 0;
     };
 
-    [[nodiscard]] unsigned int RequestPixel(const Place& place);
+    // The pixel at the place or, while the area is wanted, the part of the
+    // area around it that lies on the root (a read reaching past the root fails
+    // as a whole); a point off the root is read alone and fails as before.
+    [[nodiscard]] ScreenRect RectFor(const Place& place) const;
+    [[nodiscard]] unsigned int RequestImage(const Place& place, const ScreenRect& rect);
+    void KeepArea(const Root& root, ScreenPoint at, const ScreenRect& rect,
+                  std::span<const std::uint8_t> data, colour::ColorValue centre);
     [[nodiscard]] unsigned int RequestColour(const Root& root, std::uint32_t pixel);
     // What the server reports for `pixel` now, from a reply to RequestColour.
     void TakeColour(Root& root, unsigned int request, std::uint32_t pixel);
@@ -74,7 +87,8 @@ private:
     // read of the pixel last read right behind the pointer query, so that case
     // costs one round trip instead of two; GetPixel drops it when the pointer
     // has moved. The server answers requests in order, so the early read is
-    // still taken after the pointer's position.
+    // still taken after the pointer's position. While the area is wanted the
+    // early read is of the area, so a resting pointer still costs one trip.
     std::optional<Place> lastRead_;
     std::uint32_t lastPixelValue_ = 0;
     std::optional<Ahead> ahead_;

@@ -8,7 +8,8 @@
 # and prints nothing when all is there already. Elsewhere it prints the packages that
 # distribution needs and exits 0, so that the build can go on with what is installed.
 #
-# TINTOVO_EXTRA_DEPS="pkg ..." adds Debian packages to the list (to try the install path).
+# The lists are in scripts/packages. TINTOVO_EXTRA_DEPS="pkg ..." adds Debian packages to
+# the list (to try the install path).
 set -euo pipefail
 
 mode=${1:-run}
@@ -20,36 +21,19 @@ case $mode in
         ;;
 esac
 
-# The dev preset also builds the tests and benchmarks, so building needs GoogleTest and
-# Google Benchmark too. qt6-base-dev brings the OpenGL headers (libgl-dev, libglx-dev,
-# libopengl-dev) and qt6-qpa-plugins, whose xcb plugin needs fontconfig and a font.
-debian_run=(g++ make cmake pkg-config qt6-base-dev qt6-qpa-plugins libxcb1-dev libfontconfig-dev
-    libgtest-dev libbenchmark-dev fonts-liberation)
-# The tests run the program on their own Xvfb, under openbox, and drive it with xdotool.
-# AT-SPI and a private D-Bus for the accessibility test; the packaging checks; clang's
-# libFuzzer for the fuzz preset.
-debian_test=(xvfb openbox xdotool x11-utils x11-xserver-utils
-    libxcb-xtest0-dev libxcb-xfixes0-dev
-    python3 python3-pyatspi at-spi2-core dbus-daemon dbus-bin
-    desktop-file-utils appstream lintian dpkg-dev file wmctrl
-    clang libclang-rt-dev)
-
-fedora_run=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel libxcb-devel fontconfig-devel
-    gtest-devel google-benchmark-devel liberation-sans-fonts)
-fedora_test=(xorg-x11-server-Xvfb openbox xdotool xdpyinfo xprop xwininfo xrandr xsetroot
-    python3-pyatspi at-spi2-core dbus-daemon desktop-file-utils appstream wmctrl clang compiler-rt)
-
-arch_run=(gcc make cmake pkgconf qt6-base libxcb fontconfig gtest benchmark ttf-liberation)
-arch_test=(xorg-server-xvfb openbox xdotool xorg-xdpyinfo xorg-xprop xorg-xwininfo xorg-xrandr
-    xorg-xsetroot python-atspi at-spi2-core dbus desktop-file-utils appstream wmctrl clang compiler-rt)
+# The package names, per distribution and mode, from scripts/packages.
+packages() { # distro mode
+    local distro kind names
+    while read -r distro kind names; do
+        if [[ $distro == "$1" && ($kind == run || $2 == test) ]]; then
+            echo "$names"
+        fi
+    done <"$(dirname "${BASH_SOURCE[0]}")/packages"
+}
+read -r -a fedora <<<"$(packages fedora "$mode" | tr '\n' ' ')"
+read -r -a arch <<<"$(packages arch "$mode" | tr '\n' ' ')"
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
-    fedora=("${fedora_run[@]}")
-    arch=("${arch_run[@]}")
-    if [[ $mode == test ]]; then
-        fedora+=("${fedora_test[@]}")
-        arch+=("${arch_test[@]}")
-    fi
     os=
     if [[ -r /etc/os-release ]]; then
         # shellcheck disable=SC1091
@@ -67,8 +51,7 @@ if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>
     exit 0
 fi
 
-wanted=("${debian_run[@]}")
-[[ $mode == test ]] && wanted+=("${debian_test[@]}")
+read -r -a wanted <<<"$(packages debian "$mode" | tr '\n' ' ')"
 read -r -a extra <<<"${TINTOVO_EXTRA_DEPS:-}"
 wanted+=("${extra[@]}")
 

@@ -7,17 +7,59 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "assets/arrow.xpm"
 #include "assets/tintovo.xpm"
 #include "layout.h"
-#include "platform/accessible_role.h"
+#include "picking/drag_aids.h"
+#include "platform/colour_picker.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
 #include "platform/text_box.h"
 #include "platform/topmost.h"
 #include "readout_text.h"
+
+namespace window {
+
+// The layout kinds that each widget class is built for. The Tab chain reads the
+// kind from the table, so the two must agree.
+template <class Control>
+consteval bool Builds(ControlKind kind) {
+    using enum ControlKind;
+    if constexpr (std::is_same_v<Control, QGroupBox>) {
+        return kind == Frame;
+    } else if constexpr (std::is_same_v<Control, platform::PictureBox>) {
+        return kind == PictureBox;
+    } else if constexpr (std::is_same_v<Control, QLabel>) {
+        return kind == Label || kind == Image;
+    } else if constexpr (std::is_same_v<Control, platform::TextBox>) {
+        return kind == TextBox;
+    } else if constexpr (std::is_same_v<Control, QPushButton>) {
+        return kind == Button;
+    } else if constexpr (std::is_same_v<Control, platform::ScrollBar>) {
+        return kind == ScrollBar;
+    } else {
+        return false;
+    }
+}
+
+// A layout row named by a string literal and checked while compiling: a name
+// missing from the table, or a widget class of another kind, does not build.
+template <class Control>
+struct RowFor {
+    template <std::size_t N>
+    consteval RowFor(const char (&name)[N])  // NOLINT(google-explicit-constructor)
+        : row(&kFormLayout[RowIndex(name)]) {
+        if (!Builds<Control>(row->kind)) {
+            throw "the layout gives this control another kind";
+        }
+    }
+    const ControlLayout* row;
+};
+
+}  // namespace window
 
 namespace {
 
@@ -57,17 +99,22 @@ void ApplyLayout(QWidget& control, const window::ControlLayout& row) {
 }  // namespace
 
 template <class Control>
-Control* Form1::Make(std::string_view name) {
-    const window::ControlLayout& row = window::LayoutOf(name);
-    QWidget* parent =
-        row.parent == window::ParentKind::Frame1 ? static_cast<QWidget*>(Frame1) : this;
+Control* Form1::Make(window::RowFor<Control> at) {
+    const window::ControlLayout& row = *at.row;
+    QWidget* parent = this;
+    if (row.parent == window::ParentKind::Frame1) {
+        if (Frame1 == nullptr) {
+            qFatal("%s is made before its parent Frame1", row.name.data());
+        }
+        parent = Frame1;
+    }
     auto* control = new Control(parent);
     ApplyLayout(*control, row);
     return control;
 }
 
-Form1::Form1(platform::Screen& screen) : screen_(screen) {
-    platform::SetAccessibleRole(staticMetaObject.className(), QAccessible::Window);
+Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker)
+    : screen_(screen), desktopPicker_(desktopPicker) {
     setWindowTitle(QStringLiteral("Tintovo 3.0 by Quarnel"));
     setWindowIcon(QIcon(QPixmap(tintovo_xpm)));
     // A fixed window with minimise and close but no maximise.
@@ -103,6 +150,8 @@ Form1::Form1(platform::Screen& screen) : screen_(screen) {
     Timer1->setTimerType(Qt::PreciseTimer);
 
     ChainTabOrder();
+    aids_ = new picking::DragAids(screen_, *Picture1, *this);
+    PicColorDis->setContextMenuPolicy(Qt::CustomContextMenu);
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(SRed, &platform::ScrollBar::Change, this, &Form1::SRed_Change);
@@ -116,6 +165,14 @@ Form1::Form1(platform::Screen& screen) : screen_(screen) {
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(HoldColors, &platform::PictureBox::Click, this, &Form1::HoldColors_Click);
     connect(RelatedColors, &platform::PictureBox::Click, this, &Form1::RelatedColors_Click);
+    connect(PicColorDis, &QWidget::customContextMenuRequested, this,
+            &Form1::PicColorDis_ContextMenu);
+    if (desktopPicker_ != nullptr) {
+        connect(desktopPicker_, &platform::ColourPicker::Picked, this,
+                &Form1::DesktopPicker_Picked);
+        connect(desktopPicker_, &platform::ColourPicker::Failed, this,
+                &Form1::DesktopPicker_Failed);
+    }
 
     Form_Load();
 

@@ -5,13 +5,23 @@
 // own; it is the background colour of the swatch PicColorDis, and only the
 // routines that set it (ApplySliders, and the screen sampler) write it.
 //
-// Each handler is named Control_Event and calls the routines it needs in order.
-// The routines live in the folder of the subsystem they belong to: window/ for
-// start-up, the sliders, the strips and the About box; picking/ for sampling
-// the screen and the pick gestures. The colour arithmetic itself is in colour/.
+// A colour travels like this: Timer1_Timer (picking/gestures.cpp) calls
+// SampleScreen (picking/sample_screen.cpp), which reads platform::Screen, puts
+// the pixel in the swatch and sets the sliders; each slider that changes runs
+// ApplySliders (window/sliders.cpp), which writes the readouts and, while
+// UpdateRelated, DrawRelatedColors (window/strips.cpp). The colour arithmetic
+// itself is in colour/.
+//
+// Where X cannot read the screen (an XWayland session), Form1 gets a desktop
+// colour picker: the ticks then read only our own window, and a drop anywhere
+// else asks the desktop's picker, whose answer goes through the same drop
+// (picking/desktop_picker.cpp).
+//
+// Each handler is named Control_Event and calls the routines it needs in order;
+// form1.cpp creates the controls from window/layout.h and wires the events.
 
 #include <QWidget>
-#include <string_view>
+#include <cstddef>
 
 #include "colour/colour_value.h"
 #include "colour/held_strip.h"
@@ -20,50 +30,74 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QKeyEvent;
 class QTimer;
 
+namespace picking {
+class DragAids;
+}
+
 namespace platform {
+class ColourPicker;
 class PictureBox;
 class Screen;
 class ScrollBar;
 }  // namespace platform
 
+namespace window {
+template <class Control>
+struct RowFor;
+}  // namespace window
+
 class Form1 final : public QWidget {
     Q_OBJECT
 
 public:
-    // Picks read pixels from `screen`, which must outlive the window.
-    explicit Form1(platform::Screen& screen);
+    // Picks read pixels from `screen`; where it cannot read them, a drop asks
+    // `desktopPicker`, if there is one. Both must outlive the window.
+    explicit Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker = nullptr);
 
+    // --- State ----------------------------------------------------------------
     // While true, every slider change repaints the related strip.
     bool UpdateRelated = false;
     // The ten latest picks, newest at index 0.
     colour::HeldColorList HeldColorList{};
 
+    // --- Routines -------------------------------------------------------------
+    // window/sliders.cpp
     // Swatch, readouts and (while UpdateRelated) the related strip follow the sliders.
     void ApplySliders();
+
+    // window/strips.cpp
     // Paints the shades around `colour` into RelatedColors and shows them at once.
     void DrawRelatedColors(colour::ColorValue colour);
-    // Paints HeldColorList into HoldColors; it shows at the next repaint.
-    void DrawHeldColors();
     // Puts `colour` at the front of HeldColorList.
     void PushHeldColor(colour::ColorValue colour);
+    // Paints HeldColorList into HoldColors; it shows at the next repaint.
+    void DrawHeldColors();
+
+    // picking/sample_screen.cpp
     // Makes the pixel under the pointer the current colour.
     void SampleScreen();
 
-private:
-    template <class Control>
-    Control* Make(std::string_view name);
-    void ChainTabOrder();
+protected:
+    // Ctrl+C copies the colour (window/copy_colour.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
 
+private:
+    // --- Event table, wired in form1.cpp ------------------------------------
+    // window/form1.cpp
     void Form_Load();
+    // window/about.cpp
     void Command1_Click();
+    // window/sliders.cpp: every slider event only runs ApplySliders.
     void SRed_Change() { ApplySliders(); }
     void SRed_Scroll() { ApplySliders(); }
     void SGreen_Change() { ApplySliders(); }
     void SGreen_Scroll() { ApplySliders(); }
     void SBlue_Change() { ApplySliders(); }
     void SBlue_Scroll() { ApplySliders(); }
+    // picking/gestures.cpp
     void Picture1_MouseDown(Qt::MouseButton button);
     void Picture1_MouseUp(Qt::MouseButton button);
     void Timer1_Timer();
@@ -71,14 +105,41 @@ private:
     void RelatedColors_Click();
     // Ends a drag whose release will never come, after a tick's event pass.
     void DropIfReleaseLost(long arrowEventsBefore);
+    void PicColorDis_ContextMenu(QPoint at);
+    // picking/desktop_picker.cpp
+    void DesktopPicker_Picked(colour::ColorValue colour);
+    void DesktopPicker_Failed();
+
+    // --- Steps shared by the gestures (picking/) ------------------------------
+    // The drop's own steps around the swatch's colour: readouts, held and related strips.
+    void DropArrow();
+    // Stops the ticks and puts the arrow back in its box.
+    void EndDrag();
+    // Sliders and readouts follow the swatch (the second half of a sample).
+    void FollowSwatch();
+    // Makes `colour` current as a sample of it would.
+    void ShowPickedColour(colour::ColorValue colour);
+    // Where only our own window can be read: picks the pixel under the pointer if it
+    // is ours, and says whether it was.
+    bool PickOwnWindowPixel();
+
+    // --- Building the window (form1.cpp) -------------------------------------
+    // Creates the control of one layout row; the row is checked while compiling.
+    template <class Control>
+    Control* Make(window::RowFor<Control> row);
+    void ChainTabOrder();
 
     platform::Screen& screen_;
+    platform::ColourPicker* desktopPicker_ = nullptr;
+    // The user hears once per run that no desktop colour picker answered.
+    bool toldNoPicker_ = false;
     // Set while SampleScreen runs, which lets pending events (and so timer ticks) through.
     bool sampling_ = false;
     // Presses and releases that Picture1 has had.
     long arrowEvents_ = 0;
+    picking::DragAids* aids_ = nullptr;  // owned by the window
 
-    // Controls, under their layout names (which are also their objectNames).
+    // --- Controls, under their layout names (which are also their objectNames)
     QGroupBox* Frame1 = nullptr;
     platform::PictureBox* Picture1 = nullptr;
     QLabel* Label1 = nullptr;

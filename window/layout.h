@@ -45,6 +45,8 @@ using enum Alignment;
 
 // Listed in creation order, which is also the stacking order: controls of the
 // window that sit over Frame1 come after it and so are drawn in front of it.
+// Columns: name, kind, parent, left, top, width, height (twips), caption,
+// alignment, "Arial" 8.25 pt, tab index, and on a second line the accessible name.
 // clang-format off
 inline constexpr std::array kFormLayout = {
     ControlLayout{"Frame1", Frame, Window, 60, 60, 2835, 2775, "Tintovo", Left, true, 0},
@@ -84,6 +86,30 @@ inline constexpr std::array kFormLayout = {
 
 using table::kFormLayout;
 
+// The row of the control called `name`. Evaluated while compiling, so a name
+// that is not in the table does not build.
+[[nodiscard]] consteval std::size_t RowIndex(std::string_view name) {
+    for (std::size_t row = 0; row < kFormLayout.size(); ++row) {
+        if (kFormLayout[row].name == name) {
+            return row;
+        }
+    }
+    throw "no control of that name in the layout";
+}
+
+// A control is made after its parent; one made before Frame1 would have no
+// parent and open as a window of its own.
+[[nodiscard]] consteval bool ParentsComeFirst() {
+    const std::size_t frame = RowIndex("Frame1");
+    for (std::size_t row = 0; row < kFormLayout.size(); ++row) {
+        if (kFormLayout[row].parent == ParentKind::Frame1 && row < frame) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(ParentsComeFirst(), "a row of Frame1 is listed before Frame1");
+
 [[nodiscard]] constexpr int TwipsToPixels(int twips) {
     return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
 }
@@ -97,7 +123,5 @@ using table::kFormLayout;
 [[nodiscard]] constexpr QRect PixelRect(const ControlLayout& control) {
     return PixelRect(control.left, control.top, control.width, control.height);
 }
-
-[[nodiscard]] const ControlLayout& LayoutOf(std::string_view name);
 
 }  // namespace window

@@ -1,12 +1,17 @@
 #include <QApplication>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "form1.h"
+#include "platform/accessible_role.h"
 #include "platform/display.h"
 #include "platform/font_configuration.h"
+#include "platform/picture_box.h"
+#include "platform/portal_colour_picker.h"
 #include "platform/window_watch.h"
 #include "platform/x11_screen.h"
+#include "platform/x11_window_screen.h"
 
 int main(int argc, char* argv[]) {
     if (const auto problem = platform::PrepareDisplay()) {
@@ -22,13 +27,28 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1;
     QApplication application(qtArgc, qtArgv);
     fonts.join();
-    platform::X11Screen screen;
-    if (!screen.Connected()) {
+    // Qt's offscreen backend answers the X11 question with a null connection.
+    const auto* x11 = application.nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
         std::fprintf(stderr, "tintovo: cannot start: needs an X11 or XWayland display\n");
         return EXIT_FAILURE;
     }
-    Form1 form(screen);
+    platform::InstallAccessibleRoles(
+        {{Form1::staticMetaObject.className(), QAccessible::Window},
+         {platform::PictureBox::staticMetaObject.className(), QAccessible::Graphic}});
+    if (platform::RootWindowReadable()) {
+        platform::X11Screen screen;
+        Form1 form(screen);
+        platform::QuitWhenWindowDestroyed(form);
+        form.show();
+        return application.exec();
+    }
+    // XWayland reads only our own window; a drop elsewhere asks the desktop's picker.
+    platform::X11WindowScreen ownWindow;
+    platform::PortalColourPicker desktopPicker;
+    Form1 form(ownWindow, &desktopPicker);
     platform::QuitWhenWindowDestroyed(form);
     form.show();
+    ownWindow.SetWindow(static_cast<std::uint32_t>(form.winId()));
     return application.exec();
 }

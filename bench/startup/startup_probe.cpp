@@ -37,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/xcb_reply.h"
+
 extern char** environ;
 
 namespace {
@@ -53,13 +55,7 @@ struct Expect {
     std::uint32_t colour;
 };
 
-template <class Reply>
-struct Owned {
-    Reply* reply;
-    ~Owned() { std::free(reply); }
-    Reply* operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-};
+using xtest::ReplyPtr;
 
 [[noreturn]] void Fail(const std::string& why) {
     std::fprintf(stderr, "startup_probe: %s\n", why.c_str());
@@ -96,34 +92,34 @@ public:
     }
 
     [[nodiscard]] std::string Name(xcb_window_t window) const {
-        const Owned<xcb_get_property_reply_t> name{xcb_get_property_reply(
+        const ReplyPtr<xcb_get_property_reply_t> name{xcb_get_property_reply(
             c_, xcb_get_property(c_, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
             nullptr)};
         if (!name) return {};
-        return {static_cast<const char*>(xcb_get_property_value(name.reply)),
-                static_cast<std::size_t>(xcb_get_property_value_length(name.reply))};
+        return {static_cast<const char*>(xcb_get_property_value(name.get())),
+                static_cast<std::size_t>(xcb_get_property_value_length(name.get()))};
     }
 
     [[nodiscard]] bool Viewable(xcb_window_t window) const {
-        const Owned<xcb_get_window_attributes_reply_t> attributes{
+        const ReplyPtr<xcb_get_window_attributes_reply_t> attributes{
             xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr)};
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
     // Whether some viewable top-level window is already called NAME (a previous run's).
     [[nodiscard]] bool AnyViewable(std::string_view name) const {
-        const Owned<xcb_query_tree_reply_t> tree{
+        const ReplyPtr<xcb_query_tree_reply_t> tree{
             xcb_query_tree_reply(c_, xcb_query_tree(c_, Root()), nullptr)};
         if (!tree) return false;
-        const xcb_window_t* children = xcb_query_tree_children(tree.reply);
-        for (int i = 0; i < xcb_query_tree_children_length(tree.reply); ++i) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             if (Viewable(children[i]) && Name(children[i]) == name) return true;
         }
         return false;
     }
 
     [[nodiscard]] std::optional<std::pair<int, int>> Origin(xcb_window_t window) const {
-        const Owned<xcb_translate_coordinates_reply_t> origin{xcb_translate_coordinates_reply(
+        const ReplyPtr<xcb_translate_coordinates_reply_t> origin{xcb_translate_coordinates_reply(
             c_, xcb_translate_coordinates(c_, window, Root(), 0, 0), nullptr)};
         if (!origin) return std::nullopt;
         return std::pair<int, int>{origin->dst_x, origin->dst_y};
@@ -140,12 +136,13 @@ public:
         }
         bool all = true;
         for (std::size_t i = 0; i < points.size(); ++i) {
-            const Owned<xcb_get_image_reply_t> reply{xcb_get_image_reply(c_, cookies[i], nullptr)};
-            if (!reply || xcb_get_image_data_length(reply.reply) < 4) {
+            const ReplyPtr<xcb_get_image_reply_t> reply{
+                xcb_get_image_reply(c_, cookies[i], nullptr)};
+            if (!reply || xcb_get_image_data_length(reply.get()) < 4) {
                 all = false;
                 continue;
             }
-            const std::uint8_t* b = xcb_get_image_data(reply.reply);
+            const std::uint8_t* b = xcb_get_image_data(reply.get());
             const std::uint32_t value =
                 msbFirst_ ? (b[1] << 16 | b[2] << 8 | b[3]) : (b[2] << 16 | b[1] << 8 | b[0]);
             all = all && value == points[i].colour;

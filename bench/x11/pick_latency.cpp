@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/xcb_reply.h"
+
 extern char** environ;
 
 namespace {
@@ -43,13 +45,7 @@ struct Target {
 constexpr Target kTargets[] = {{0x3366CC, 600, 100}, {0xCC6633, 800, 100}};
 constexpr int kTargetSize = 100;
 
-template <class Reply>
-struct Owned {
-    Reply* reply;
-    ~Owned() { std::free(reply); }
-    Reply* operator->() const { return reply; }
-    explicit operator bool() const { return reply != nullptr; }
-};
+using xtest::ReplyPtr;
 
 class Display {
 public:
@@ -68,13 +64,13 @@ public:
 
     // The pixel's 24 colour bits on a 32-bit-per-pixel root, or nothing.
     [[nodiscard]] std::optional<std::uint32_t> Pixel(int x, int y) const {
-        const Owned<xcb_get_image_reply_t> reply{xcb_get_image_reply(
+        const ReplyPtr<xcb_get_image_reply_t> reply{xcb_get_image_reply(
             c_,
             xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(x),
                           static_cast<int16_t>(y), 1, 1, ~0u),
             nullptr)};
-        if (!reply || xcb_get_image_data_length(reply.reply) < 4) return std::nullopt;
-        const std::uint8_t* b = xcb_get_image_data(reply.reply);
+        if (!reply || xcb_get_image_data_length(reply.get()) < 4) return std::nullopt;
+        const std::uint8_t* b = xcb_get_image_data(reply.get());
         const std::uint32_t value =
             msbFirst_ ? (b[1] << 16 | b[2] << 8 | b[3]) : (b[2] << 16 | b[1] << 8 | b[0]);
         return value;
@@ -99,27 +95,28 @@ public:
 
     // The client area's top-left corner on the root once the program's window is viewable.
     [[nodiscard]] std::optional<xcb_translate_coordinates_reply_t> FindWindow() const {
-        const Owned<xcb_query_tree_reply_t> tree{
+        const ReplyPtr<xcb_query_tree_reply_t> tree{
             xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr)};
         if (!tree) return std::nullopt;
-        const xcb_window_t* children = xcb_query_tree_children(tree.reply);
-        for (int i = 0; i < xcb_query_tree_children_length(tree.reply); ++i) {
-            const Owned<xcb_get_window_attributes_reply_t> attributes{
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const ReplyPtr<xcb_get_window_attributes_reply_t> attributes{
                 xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]),
                                                 nullptr)};
-            const Owned<xcb_get_property_reply_t> name{
+            const ReplyPtr<xcb_get_property_reply_t> name{
                 xcb_get_property_reply(c_,
                                        xcb_get_property(c_, 0, children[i], XCB_ATOM_WM_NAME,
                                                         XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
                                        nullptr)};
             if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !name) continue;
             const std::string_view title(
-                static_cast<const char*>(xcb_get_property_value(name.reply)),
-                static_cast<std::size_t>(xcb_get_property_value_length(name.reply)));
+                static_cast<const char*>(xcb_get_property_value(name.get())),
+                static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
             if (title != kCaption) continue;
-            const Owned<xcb_translate_coordinates_reply_t> origin{xcb_translate_coordinates_reply(
-                c_, xcb_translate_coordinates(c_, children[i], root_, 0, 0), nullptr)};
-            if (origin) return *origin.reply;
+            const ReplyPtr<xcb_translate_coordinates_reply_t> origin{
+                xcb_translate_coordinates_reply(
+                    c_, xcb_translate_coordinates(c_, children[i], root_, 0, 0), nullptr)};
+            if (origin) return *origin.get();
         }
         return std::nullopt;
     }

@@ -6,10 +6,14 @@
 
 #include <QGuiApplication>
 #include <QTest>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
-#include "window/form1.h"
+#include "picking/drag_aids.h"
+#include "platform/picture_box.h"
 #include "platform/x11_screen.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -60,6 +64,74 @@ void BM_SampleScreenStillPixel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SampleScreenStillPixel)->UseRealTime();
+
+// The aids of a drag on the form, as the press on the arrow starts them: each
+// tick reads the area around the pixel in the same request and the magnifier
+// follows.
+struct WithMagnifier {
+    explicit WithMagnifier(StillPick& pick)
+        : aids(pick.screen, *pick.form.findChild<platform::PictureBox*>("Picture1"), pick.form) {
+        aids.Begin();
+        pick.form.SampleScreen();
+        aids.Follow();
+        QTest::qWait(50);  // the magnifier's first paint
+    }
+    ~WithMagnifier() { aids.End(); }
+    picking::DragAids aids;
+};
+
+// a2. The same tick with the magnifier, as the timer runs it during a drag.
+void BM_SampleScreenStillPixelWithMagnifier(benchmark::State& state) {
+    if (!RequireXcb(state)) return;
+    StillPick pick;
+    WithMagnifier magnifier(pick);
+    for (auto _ : state) {
+        pick.form.SampleScreen();
+        magnifier.aids.Follow();
+    }
+}
+BENCHMARK(BM_SampleScreenStillPixelWithMagnifier)->UseRealTime();
+
+// A tick after the pointer moved one pixel, between the bare root and a one-pixel
+// window of another colour: the swatch, the sliders and the readouts change, and
+// with the magnifier it moves and repaints too.
+void MovingTicks(benchmark::State& state, bool magnified) {
+    if (!RequireXcb(state)) return;
+    StillPick pick;
+    std::optional<WithMagnifier> magnifier;
+    if (magnified) magnifier.emplace(pick);
+    xcb_connection_t* connection = QtConnection();
+    const xcb_window_t root = RootOf(connection);
+    const xcb_window_t dot = xcb_generate_id(connection);
+    const std::uint32_t values[] = {0x00C0FFEE, 1};  // background pixel, override-redirect
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, dot, root, kRestX + 1, kRestY, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(connection, dot);
+    QTest::qWait(20);
+    {
+        const platform::ScreenDC dc = pick.screen.GetDC();
+        if (dc.GetPixel({kRestX, kRestY}) == dc.GetPixel({kRestX + 1, kRestY})) {
+            state.SkipWithError("the one-pixel window does not show");
+            return;
+        }
+    }
+    std::int16_t step = 0;
+    for (auto _ : state) {
+        step ^= 1;
+        xcb_warp_pointer(connection, XCB_NONE, root, 0, 0, 0, 0,
+                         static_cast<std::int16_t>(kRestX + step), kRestY);
+        pick.form.SampleScreen();
+        if (magnifier) magnifier->aids.Follow();
+    }
+    xcb_destroy_window(connection, dot);
+}
+void BM_SampleScreenMovingPointer(benchmark::State& state) { MovingTicks(state, false); }
+BENCHMARK(BM_SampleScreenMovingPointer)->UseRealTime();
+void BM_SampleScreenMovingPointerWithMagnifier(benchmark::State& state) {
+    MovingTicks(state, true);
+}
+BENCHMARK(BM_SampleScreenMovingPointerWithMagnifier)->UseRealTime();
 
 // b. The floor: the one request a tick cannot do without, on Qt's connection.
 void BM_BareGetImage(benchmark::State& state) {

@@ -6,8 +6,8 @@
 
 #include "case_name.h"
 #include "colour/held_strip.h"
-#include "recording_canvas.h"
 #include "colour/related_strip.h"
+#include "recording_canvas.h"
 
 namespace colour {
 namespace {

@@ -12,11 +12,11 @@
 #include <ostream>
 #include <string>
 
-#include "window/form1.h"
-#include "support/form_probe.h"
 #include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
+#include "support/form_probe.h"
+#include "window/form1.h"
 
 namespace {
 

@@ -2,15 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-#include "window/form1.h"
-#include "support/form_probe.h"
 #include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
+#include "support/form_probe.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -217,3 +218,38 @@ TEST_F(PickingTest, ClickOnTheHeldStripRepaintsTheShadesOnlyForANewColour) {
 }
 
 }  // namespace
+
+// SampleScreen lets pending events run between reading the pixel and setting the
+// sliders. Each case queues one event before a sample and checks what ran inside it.
+TEST_F(PickingTest, ReleaseQueuedBeforeASampleDropsInsideIt) {
+    platform::PictureBox* arrowBox = Box("Picture1");
+    auto* timer = Find<QTimer>(form, "Timer1");
+    QTest::mousePress(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
+    ShowOnScreen(Compose(12, 34, 56));
+    QCoreApplication::postEvent(
+        arrowBox, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(16, 16),
+                                  arrowBox->mapToGlobal(QPointF(16, 16)), Qt::LeftButton,
+                                  Qt::NoButton, Qt::NoModifier));
+
+    form.SampleScreen();
+
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(form.UpdateRelated);
+    EXPECT_EQ(form.HeldColorList[0], Compose(12, 34, 56));
+    ExpectReadoutsOf(12, 34, 56);
+}
+
+TEST_F(PickingTest, TickQueuedBeforeASampleStartsNoSecondSample) {
+    auto* timer = Find<QTimer>(form, "Timer1");
+    QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    ASSERT_TRUE(timer->isActive());
+    ShowOnScreen(Compose(1, 2, 3));
+    const long before = screen.ContextsAcquired();
+    QCoreApplication::postEvent(timer, new QTimerEvent(timer->timerId()));
+
+    form.SampleScreen();
+
+    EXPECT_EQ(screen.ContextsAcquired() - before, 1) << "a tick inside the sample sampled again";
+    EXPECT_EQ(screen.OpenContexts(), 0);
+    QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+}

@@ -22,11 +22,11 @@
 #include <fstream>
 #include <string>
 
-#include "window/form1.h"
-#include "support/form_probe.h"
 #include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
+#include "support/form_probe.h"
+#include "window/form1.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime (sanitizer/allocator_interface.h, which GCC does not ship).

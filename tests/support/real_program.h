@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,17 +52,33 @@ public:
 
     // Starts it and waits until its arrow shows on `x`'s screen; empty when
     // all went well, otherwise what went wrong.
-    [[nodiscard]] std::string Start(XSession& x);
-    // The same with a command line, which the program must ignore.
-    [[nodiscard]] std::string Start(XSession& x, const std::vector<std::string>& arguments);
-    [[nodiscard]] bool Running();
-    // Waits for the program to end by itself: its exit status (128 + the
-    // signal if one ended it), or -1 if it still runs after `timeout`.
-    [[nodiscard]] int Wait(std::chrono::milliseconds timeout);
+    [[nodiscard]] std::string Start(XSession& x, const std::vector<std::string>& arguments = {});
+    // Only starts it, with a command line that the program must ignore; empty
+    // when it could be started.
+    [[nodiscard]] std::string Launch(const std::vector<std::string>& arguments = {});
     [[nodiscard]] pid_t Pid() const { return pid_; }
+    [[nodiscard]] bool Running();
+    // Its wait status once it has ended, or nothing while it still runs after `timeout`.
+    [[nodiscard]] std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+    // Asks it to end (SIGTERM), and kills it if it does not.
+    void Stop();
 
 private:
     pid_t pid_ = -1;
+    std::optional<int> status_;
 };
+
+// How a run of the program ended: its wait status and what it wrote to stderr.
+struct Outcome {
+    int waitStatus = 0;
+    std::string errors;
+};
+
+// Runs TINTOVO_BIN with `arguments` until it ends, with the environment changed
+// by `environment`: "NAME=value" sets a variable, a bare "NAME" removes it.
+// Nothing if it still runs after `timeout` (it is killed then). No core files.
+[[nodiscard]] std::optional<Outcome> RunToExit(const std::vector<std::string>& arguments,
+                                               const std::vector<std::string>& environment,
+                                               std::chrono::milliseconds timeout = 30s);
 
 }  // namespace xtest

@@ -9,17 +9,11 @@
 #include <memory>
 #include <thread>
 
+#include "xcb_reply.h"
+
 namespace xtest {
 
 namespace {
-
-struct Free {
-    void operator()(void* p) const noexcept { std::free(p); }
-};
-template <class T>
-std::unique_ptr<T, Free> Own(T* p) {
-    return std::unique_ptr<T, Free>(p);
-}
 
 std::int16_t Coord(int value) { return static_cast<std::int16_t>(value); }
 std::uint16_t Extent(int value) { return static_cast<std::uint16_t>(value); }

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "window/form1.h"
 #include "platform/memory_screen.h"
+#include "window/form1.h"
 
 namespace {
 

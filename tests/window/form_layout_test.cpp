@@ -13,10 +13,11 @@
 #include <array>
 #include <string>
 
-#include "window/form1.h"
 #include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/qt_colour.h"
+#include "support/arrow_picture.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -56,36 +57,9 @@ const std::array<ExpectedControl, 19> kControls = {{
     {"picture2", "QLabel", kForm, {4, 200, 32, 32}, nullptr, {}, false},
 }};
 
-// The arrow, rows 7 to 23 of its 32 x 32 cell, columns 11 to 19.
-// K black, P purple, S silver, D dark yellow, Y yellow, blank transparent.
-const std::array<const char*, 17> kArrowRows = {
-    "    K    ", "   PSK   ", "  DYSSK  ", " DYYSSSK ", "DDDDPDPDK", "   DYP   ",
-    "   DYP   ", "   DYP   ", "   DYP   ", "   DYP   ", "   DYP   ", "   DYP   ",
-    "   DYP   ", "   DYP   ", "   DYP   ", "   DYP   ", "   KPK   ",
-};
-
-QColor ArrowColour(char code) {
-    switch (code) {
-        case 'K':
-            return QColor(0, 0, 0);
-        case 'P':
-            return QColor(128, 0, 128);
-        case 'S':
-            return QColor(192, 192, 192);
-        case 'D':
-            return QColor(128, 128, 0);
-        case 'Y':
-            return QColor(255, 255, 0);
-        default:
-            return QColor(Qt::transparent);
-    }
-}
-
 QColor ExpectedArrowPixel(int x, int y) {
-    if (y < 7 || y > 23 || x < 11 || x > 19) {
-        return QColor(Qt::transparent);
-    }
-    return ArrowColour(kArrowRows[static_cast<std::size_t>(y - 7)][x - 11]);
+    const auto colour = arrow_picture::PixelAt(x, y);
+    return colour ? QColor(colour->r, colour->g, colour->b) : QColor(Qt::transparent);
 }
 
 // Each 16 x 16 cell: a 12 x 12 square of colour inside a sunken two-pixel frame,

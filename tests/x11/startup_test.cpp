@@ -17,7 +17,6 @@
 #include "support/real_program.h"
 #include "support/x_session.h"
 
-extern char** environ;
 
 namespace {
 
@@ -32,43 +31,15 @@ struct Outcome {
     std::vector<std::string> lines;
 };
 
-// Runs the program with `environment` added to ours and waits for it to end.
+// Runs the program with `environment` changed, until it ends.
 Outcome RunProgram(const std::vector<std::string>& environment) {
-    std::vector<std::string> names;
-    for (char** entry = environ; *entry != nullptr; ++entry) names.emplace_back(*entry);
-    for (const std::string& setting : environment) {
-        const std::string key = setting.substr(0, setting.find('=') + 1);
-        std::erase_if(names, [&](const std::string& e) { return e.starts_with(key); });
-        names.push_back(setting);
-    }
-    std::vector<char*> env;
-    for (std::string& e : names) env.push_back(e.data());
-    env.push_back(nullptr);
-
-    std::string pattern = ::testing::TempDir() + "tintovo-startup-XXXXXX";
-    char* path = pattern.data();
-    const int err = mkstemp(path);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, err, 2);
-    const char* program = std::getenv("TINTOVO_BIN");
-    char* const argv[] = {const_cast<char*>(program), nullptr};
-    pid_t pid = -1;
     Outcome outcome;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv, env.data()) == 0) {
-        int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30s);
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(err);
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) outcome.lines.push_back(line);
-    unlink(path);
+    const std::optional<xtest::Outcome> run = xtest::RunToExit({}, environment);
+    if (!run) return outcome;
+    const int status = run->waitStatus;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::istringstream errors(run->errors);
+    for (std::string line; std::getline(errors, line);) outcome.lines.push_back(line);
     return outcome;
 }
 
@@ -195,7 +166,9 @@ TEST(WindowDestroyed, EndsTheProgramWithSuccess) {
     ASSERT_NE(window, XCB_NONE);
     xcb_destroy_window(c, window);
     x.Sync();
-    EXPECT_EQ(program.Wait(10s), 0);
+    const std::optional<int> status = program.WaitExit(10s);
+    ASSERT_TRUE(status) << "the program lives on without its window";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 }
 
 }  // namespace

@@ -2,35 +2,30 @@
 // window manager and the screen actually see. Meant to be started through run-with-xvfb.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <optional>
-#include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/arrow_picture.h"
+#include "support/real_program.h"
+#include "support/x_session.h"
+#include "support/xcb_reply.h"
 
 namespace {
 
+using xtest::Own;
+using xtest::Rgb;
+using xtest::WaitFor;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kCaption = "Tintovo 3.0 by Quarnel";
@@ -39,171 +34,62 @@ constexpr int kClientHeight = 194;
 constexpr int kClientX = 141;
 constexpr int kClientY = 113;
 
-// The arrow's 32x32 cell, in client coordinates, and the part of it the arrow covers.
-// Picture1 is 33 pixels square with a two-pixel border, so 29 x 29 of the cell show.
+// The arrow's 32x32 cell, in client coordinates. Picture1 is 33 pixels square
+// with a two-pixel border, so 29 x 29 of the cell show.
 constexpr int kCellX = 14;
 constexpr int kCellY = 26;
 constexpr int kCellSize = 29;
-constexpr int kArrowLeft = 11;
-constexpr int kArrowTop = 7;
 
-// Columns 11..19, rows 7..23 of the cell; '.' is transparent.
-constexpr std::array<std::string_view, 17> kArrow = {
-    "....K....",  // 7
-    "...PSK...",  // 8
-    "..DYSSK..",  // 9
-    ".DYYSSSK.",  // 10
-    "DDDDPDPDK",  // 11
-    "...DYP...",  // 12
-    "...DYP...",  // 13
-    "...DYP...",  // 14
-    "...DYP...",  // 15
-    "...DYP...",  // 16
-    "...DYP...",  // 17
-    "...DYP...",  // 18
-    "...DYP...",  // 19
-    "...DYP...",  // 20
-    "...DYP...",  // 21
-    "...DYP...",  // 22
-    "...KPK...",  // 23
-};
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-constexpr std::array<std::pair<char, Rgb>, 5> kPalette = {{
-    {'K', {0, 0, 0}},
-    {'P', {128, 0, 128}},
-    {'S', {192, 192, 192}},
-    {'D', {128, 128, 0}},
-    {'Y', {255, 255, 0}},
-}};
-
-Rgb paletteColour(char key) {
-    for (const auto& [k, rgb] : kPalette)
-        if (k == key) return rgb;
-    ADD_FAILURE() << "unknown colour key '" << key << "'";
-    return {};
+Rgb ArrowColour(char key) {
+    const auto colour = arrow_picture::ColourOf(key);
+    if (!colour) ADD_FAILURE() << "unknown colour key '" << key << "'";
+    return colour ? Rgb{colour->r, colour->g, colour->b} : Rgb{};
 }
 
-std::string describe(Rgb c) {
-    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
-}
-
-std::ostream& operator<<(std::ostream& out, Rgb c) { return out << describe(c); }
-
-bool contains(const std::vector<uint32_t>& atoms, uint32_t atom) {
+bool Contains(const std::vector<uint32_t>& atoms, uint32_t atom) {
     return std::ranges::find(atoms, atom) != atoms.end();
-}
-
-struct Free {
-    void operator()(void* p) const noexcept { std::free(p); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, Free>;
-template <class T>
-Owned<T> own(T* p) {
-    return Owned<T>(p);
-}
-
-// Calls `done` every 50 ms until it returns true or `timeout` has passed.
-template <class Pred>
-bool waitFor(Pred done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-}
-
-const char* programPath() {
-    const char* path = std::getenv("TINTOVO_BIN");
-    return path && *path ? path : nullptr;
-}
-
-pid_t spawn(const char* path, char* const env[],
-            const posix_spawn_file_actions_t* actions = nullptr) {
-    char* const argv[] = {const_cast<char*>(path), nullptr};
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, path, actions, nullptr, argv, env);
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << path << ": " << std::strerror(rc);
-        return -1;
-    }
-    return pid;
-}
-
-// The wait status once the child has ended, or nothing if it is still running after `timeout`.
-std::optional<int> waitExit(pid_t pid, std::chrono::milliseconds timeout) {
-    int status = 0;
-    if (waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout)) return status;
-    return std::nullopt;
 }
 
 class ProgramWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* path = programPath();
-        ASSERT_NE(path, nullptr) << "TINTOVO_BIN must name the program to test";
+        ASSERT_EQ(x_.Problem(), "") << "run through tests/run-with-xvfb --wm";
+        conn_ = x_.Connection();
+        root_ = x_.Root();
+        ASSERT_EQ(program_.Launch(), "");
 
-        int screenNumber = 0;
-        conn_ = xcb_connect(nullptr, &screenNumber);
-        ASSERT_EQ(xcb_connection_has_error(conn_), 0)
-            << "no X server; run through tests/run-with-xvfb --wm";
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
-        for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
-        screen_ = it.data;
-
-        pid_ = spawn(path, environ);
-        ASSERT_GT(pid_, 0);
-
-        std::optional<int> exited;
-        const bool found = waitFor(
+        const bool found = WaitFor(
             [&] {
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    exited = status;
-                    pid_ = -1;
-                    return true;
-                }
                 window_ = managedWindow();
-                return window_ != XCB_NONE;
+                return window_ != XCB_NONE || !program_.Running();
             },
             30s);
-        ASSERT_FALSE(exited) << "the program ended before showing its window (wait status "
-                             << *exited << ")";
-        ASSERT_TRUE(found) << "no managed, viewable window captioned \"" << kCaption
-                           << "\" appeared; viewable: " << viewableCaptions();
+        ASSERT_TRUE(program_.Running())
+            << "the program ended before showing its window (wait status "
+            << program_.WaitExit(0ms).value_or(-1) << ")";
+        ASSERT_TRUE(found && window_ != XCB_NONE)
+            << "no managed, viewable window captioned \"" << kCaption
+            << "\" appeared; viewable: " << viewableCaptions();
     }
 
     void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            if (!waitExit(pid_, 10s)) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-            }
-        }
+        program_.Stop();
         // The next test must not mistake this window for its own.
-        if (conn_ && !xcb_connection_has_error(conn_)) {
-            EXPECT_TRUE(waitFor([&] { return captionedWindows().empty(); }, 10s))
+        if (x_.Problem().empty()) {
+            EXPECT_TRUE(WaitFor([&] { return captionedWindows().empty(); }, 10s))
                 << "the window outlived the program";
         }
-        if (conn_) xcb_disconnect(conn_);
     }
 
     xcb_atom_t atom(const char* name) {
-        auto reply = own(xcb_intern_atom_reply(
+        auto reply = Own(xcb_intern_atom_reply(
             conn_, xcb_intern_atom(conn_, 0, static_cast<uint16_t>(std::strlen(name)), name),
             nullptr));
         return reply ? reply->atom : XCB_NONE;
     }
 
     std::string atomName(xcb_atom_t a) {
-        auto reply = own(xcb_get_atom_name_reply(conn_, xcb_get_atom_name(conn_, a), nullptr));
+        auto reply = Own(xcb_get_atom_name_reply(conn_, xcb_get_atom_name(conn_, a), nullptr));
         if (!reply) return "#" + std::to_string(a);
         return {xcb_get_atom_name_name(reply.get()),
                 static_cast<size_t>(xcb_get_atom_name_name_length(reply.get()))};
@@ -215,8 +101,8 @@ protected:
         return out.empty() ? "(none)" : out;
     }
 
-    Owned<xcb_get_property_reply_t> property(xcb_window_t w, xcb_atom_t name) {
-        return own(xcb_get_property_reply(
+    xtest::ReplyPtr<xcb_get_property_reply_t> property(xcb_window_t w, xcb_atom_t name) {
+        return Own(xcb_get_property_reply(
             conn_, xcb_get_property(conn_, 0, w, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 16),
             nullptr));
     }
@@ -240,12 +126,12 @@ protected:
     // and so is everything inside them.
     std::vector<xcb_window_t> viewableWindows(xcb_window_t parent) {
         std::vector<xcb_window_t> found;
-        auto tree = own(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, parent), nullptr));
+        auto tree = Own(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, parent), nullptr));
         if (!tree) return found;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             const xcb_window_t w = children[i];
-            auto attrs = own(xcb_get_window_attributes_reply(
+            auto attrs = Own(xcb_get_window_attributes_reply(
                 conn_, xcb_get_window_attributes(conn_, w), nullptr));
             if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE) continue;
             found.push_back(w);
@@ -257,7 +143,7 @@ protected:
     std::vector<xcb_window_t> captionedWindows() {
         const xcb_atom_t netWmName = atom("_NET_WM_NAME");
         std::vector<xcb_window_t> found;
-        for (xcb_window_t w : viewableWindows(screen_->root))
+        for (xcb_window_t w : viewableWindows(root_))
             if (text(w, XCB_ATOM_WM_NAME) == kCaption || text(w, netWmName) == kCaption)
                 found.push_back(w);
         return found;
@@ -266,7 +152,7 @@ protected:
     // For failure messages.
     std::string viewableCaptions() {
         std::string out;
-        for (xcb_window_t w : viewableWindows(screen_->root))
+        for (xcb_window_t w : viewableWindows(root_))
             if (auto name = text(w, XCB_ATOM_WM_NAME)) out += "\"" + *name + "\" ";
         return out.empty() ? "(none)" : out;
     }
@@ -275,10 +161,10 @@ protected:
     xcb_window_t managedWindow() {
         const xcb_atom_t wmState = atom("WM_STATE");
         for (xcb_window_t w : captionedWindows()) {
-            auto tree = own(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, w), nullptr));
+            auto tree = Own(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, w), nullptr));
             const auto state = words(w, wmState);
             constexpr uint32_t kNormalState = 1;
-            if (tree && tree->parent != screen_->root && !state.empty() && state[0] == kNormalState)
+            if (tree && tree->parent != root_ && !state.empty() && state[0] == kNormalState)
                 return w;
         }
         return XCB_NONE;
@@ -292,9 +178,9 @@ protected:
     // The client area's size and where its top-left lands on the root.
     std::optional<Placement> placement() {
         auto geometry =
-            own(xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window_), nullptr));
-        auto onRoot = own(xcb_translate_coordinates_reply(
-            conn_, xcb_translate_coordinates(conn_, window_, screen_->root, 0, 0), nullptr));
+            Own(xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window_), nullptr));
+        auto onRoot = Own(xcb_translate_coordinates_reply(
+            conn_, xcb_translate_coordinates(conn_, window_, root_, 0, 0), nullptr));
         if (!geometry || !onRoot) return std::nullopt;
         return Placement{onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height};
     }
@@ -307,74 +193,19 @@ protected:
     };
 
     std::optional<Grab> grabScreen(int x, int y, int width, int height) {
-        const xcb_visualtype_t* visual = rootVisual();
-        if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR) {
-            ADD_FAILURE() << "the root visual is not TrueColor";
-            return std::nullopt;
-        }
-        auto image = own(xcb_get_image_reply(
-            conn_,
-            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, static_cast<int16_t>(x),
-                          static_cast<int16_t>(y), static_cast<uint16_t>(width),
-                          static_cast<uint16_t>(height), ~0u),
-            nullptr));
-        if (!image) return std::nullopt;
-
-        const xcb_setup_t* setup = xcb_get_setup(conn_);
-        int bitsPerPixel = 0, scanlinePad = 0;
-        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
-            if (f.data->depth == image->depth) {
-                bitsPerPixel = f.data->bits_per_pixel;
-                scanlinePad = f.data->scanline_pad;
-            }
-        }
-        if (bitsPerPixel != 24 && bitsPerPixel != 32) {
-            ADD_FAILURE() << "unsupported pixel size " << bitsPerPixel << " for depth "
-                          << int{image->depth};
-            return std::nullopt;
-        }
-        const int stride = (width * bitsPerPixel + scanlinePad - 1) / scanlinePad * scanlinePad / 8;
-        const int bytesPerPixel = bitsPerPixel / 8;
-        if (xcb_get_image_data_length(image.get()) < stride * height) return std::nullopt;
-
-        const uint8_t* data = xcb_get_image_data(image.get());
-        const bool lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
         Grab grab{width, {}};
-        grab.pixels.reserve(static_cast<size_t>(width * height));
         for (int row = 0; row < height; ++row) {
-            for (int col = 0; col < width; ++col) {
-                const uint8_t* p = data + row * stride + col * bytesPerPixel;
-                uint32_t value = 0;
-                for (int i = 0; i < bytesPerPixel; ++i) {
-                    const int shift = lsbFirst ? 8 * i : 8 * (bytesPerPixel - 1 - i);
-                    value |= uint32_t{p[i]} << shift;
-                }
-                grab.pixels.push_back({channel(value, visual->red_mask),
-                                       channel(value, visual->green_mask),
-                                       channel(value, visual->blue_mask)});
-            }
+            const std::vector<Rgb> line = x_.Row(x, y + row, width);
+            if (line.size() != static_cast<size_t>(width)) return std::nullopt;
+            std::ranges::copy(line, std::back_inserter(grab.pixels));
         }
         return grab;
     }
 
-    const xcb_visualtype_t* rootVisual() const {
-        for (auto d = xcb_screen_allowed_depths_iterator(screen_); d.rem; xcb_depth_next(&d))
-            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-                if (v.data->visual_id == screen_->root_visual) return v.data;
-        return nullptr;
-    }
-
-    // One colour channel scaled to 0..255, whatever its width and position in the pixel.
-    static int channel(uint32_t pixel, uint32_t mask) {
-        if (mask == 0) return 0;
-        const uint32_t maximum = mask >> std::countr_zero(mask);
-        const uint32_t value = (pixel & mask) >> std::countr_zero(mask);
-        return static_cast<int>((value * 255 + maximum / 2) / maximum);
-    }
-
+    xtest::XSession x_;
+    xtest::RealProgram program_;
     xcb_connection_t* conn_ = nullptr;
-    xcb_screen_t* screen_ = nullptr;
-    pid_t pid_ = -1;
+    xcb_window_t root_ = XCB_NONE;
     xcb_window_t window_ = XCB_NONE;
 };
 
@@ -388,7 +219,7 @@ TEST_F(ProgramWindow, ClientAreaHasFixedSizeAndPosition) {
     const Placement wanted{kClientX, kClientY, kClientWidth, kClientHeight};
     std::optional<Placement> seen;
     // The window manager may still be settling the frame; give it time, then report what it did.
-    waitFor([&] { return (seen = placement()) == wanted; }, 5s);
+    WaitFor([&] { return (seen = placement()) == wanted; }, 5s);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->width, kClientWidth);
     EXPECT_EQ(seen->height, kClientHeight);
@@ -400,10 +231,10 @@ TEST_F(ProgramWindow, IsKeptAbove) {
     const xcb_atom_t netWmState = atom("_NET_WM_STATE");
     const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
     std::vector<uint32_t> state;
-    const bool kept = waitFor(
+    const bool kept = WaitFor(
         [&] {
             state = words(window_, netWmState);
-            return contains(state, above);
+            return Contains(state, above);
         },
         5s);
     EXPECT_TRUE(kept) << "_NET_WM_STATE: " << atomNames(state);
@@ -413,7 +244,7 @@ TEST_F(ProgramWindow, CannotBeMaximised) {
     const auto allowed = words(window_, atom("_NET_WM_ALLOWED_ACTIONS"));
     ASSERT_FALSE(allowed.empty()) << "the window manager published no allowed actions";
     for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
-        EXPECT_FALSE(contains(allowed, atom(action)))
+        EXPECT_FALSE(Contains(allowed, atom(action)))
             << action << " allowed; all: " << atomNames(allowed);
 
     // WM_SIZE_HINTS: flags, x, y, width, height, min width, min height, max width, max height, ...
@@ -435,9 +266,9 @@ TEST_F(ProgramWindow, ShowsTheArrow) {
     const int x = origin->x + kCellX;
     const int y = origin->y + kCellY;
 
-    const Rgb black = paletteColour('K');
+    const Rgb black = ArrowColour('K');
     std::optional<Grab> cell;
-    const bool painted = waitFor(
+    const bool painted = WaitFor(
         [&] {
             cell = grabScreen(x, y, kCellSize, kCellSize);
             return cell && cell->at(15, 7) == black && !(cell->at(0, 0) == black);
@@ -448,34 +279,29 @@ TEST_F(ProgramWindow, ShowsTheArrow) {
                          << ", (0,0) is " << cell->at(0, 0) << ")";
 
     const Rgb background = cell->at(0, 0);
-    for (const auto& [key, rgb] : kPalette)
-        EXPECT_NE(background, rgb) << "the background hides arrow colour " << key;
+    for (const auto& [key, rgb] : arrow_picture::kPalette)
+        EXPECT_NE(background, ArrowColour(key)) << "the background hides arrow colour " << key;
 
     int wrong = 0;
-    std::string firstWrong;
+    std::ostringstream firstWrong;
     std::string seen;  // the cell as read, in the table's letters, for the failure message
     for (int row = 0; row < kCellSize; ++row) {
         for (int col = 0; col < kCellSize; ++col) {
-            const int r = row - kArrowTop;
-            const int c = col - kArrowLeft;
-            const bool inArrow =
-                r >= 0 && r < int{kArrow.size()} && c >= 0 && c < int{kArrow[0].size()};
-            const char key = inArrow ? kArrow[static_cast<size_t>(r)][static_cast<size_t>(c)] : '.';
-            const Rgb want = key == '.' ? background : paletteColour(key);
+            const char key = arrow_picture::KeyAt(col, row);
+            const Rgb want = key == '.' ? background : ArrowColour(key);
             const Rgb got = cell->at(col, row);
 
             char letter = got == background ? '.' : '?';
-            for (const auto& [k, rgb] : kPalette)
-                if (got == rgb) letter = k;
+            for (const auto& [k, rgb] : arrow_picture::kPalette)
+                if (got == ArrowColour(k)) letter = k;
             seen += letter;
 
             if (!(got == want) && wrong++ == 0)
-                firstWrong = "(" + std::to_string(col) + "," + std::to_string(row) + ") is " +
-                             describe(got) + ", want " + describe(want);
+                firstWrong << "(" << col << "," << row << ") is " << got << ", want " << want;
         }
         seen += '\n';
     }
-    EXPECT_EQ(wrong, 0) << "first wrong pixel " << firstWrong
+    EXPECT_EQ(wrong, 0) << "first wrong pixel " << firstWrong.str()
                         << "; cell as seen ('.' background, '?' other):\n"
                         << seen;
 }
@@ -485,22 +311,21 @@ TEST_F(ProgramWindow, ShowsTheArrow) {
 TEST_F(ProgramWindow, ClosingDuringADragEndsTheProgram) {
     auto origin = placement();
     ASSERT_TRUE(origin);
-    auto fake = [&](uint8_t type, uint8_t detail, int x, int y) {
-        xcb_test_fake_input(conn_, type, detail, XCB_CURRENT_TIME, screen_->root,
-                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
-    };
-    const int tipX = origin->x + kCellX + 15;
-    const int tipY = origin->y + kCellY + 7;
-    fake(XCB_MOTION_NOTIFY, 0, tipX, tipY);
-    fake(XCB_BUTTON_PRESS, 1, 0, 0);
-    fake(XCB_MOTION_NOTIFY, 0, tipX + 300, tipY + 300);
-    xcb_flush(conn_);
-    std::this_thread::sleep_for(200ms);  // let the drag's ticks run
+    const Rgb desktop{20, 140, 60};
+    x_.SetRootColour(desktop);
+    const xtest::Point tip{origin->x + kCellX + 15, origin->y + kCellY + 7};
+    const xtest::Point swatch{origin->x + xtest::kSwatch.x + 14, origin->y + xtest::kSwatch.y + 20};
+    ASSERT_TRUE(x_.MoveTo(tip));
+    x_.Press();
+    ASSERT_TRUE(x_.MoveTo({tip.x + 300, tip.y + 300}));
+    // The drag's ticks run: the swatch shows the desktop under the arrow.
+    ASSERT_TRUE(WaitFor([&] { return x_.PixelAt(swatch.x, swatch.y) == desktop; }))
+        << "the press did not start a drag";
     // The press on the arrow holds the pointer, so nobody else can grab it now.
-    auto grab = own(xcb_grab_pointer_reply(
+    auto grab = Own(xcb_grab_pointer_reply(
         conn_,
-        xcb_grab_pointer(conn_, 0, screen_->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        xcb_grab_pointer(conn_, 0, root_, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                         XCB_NONE, XCB_CURRENT_TIME),
         nullptr));
     ASSERT_TRUE(grab);
     ASSERT_EQ(grab->status, XCB_GRAB_STATUS_ALREADY_GRABBED) << "the press did not start a drag";
@@ -517,58 +342,25 @@ TEST_F(ProgramWindow, ClosingDuringADragEndsTheProgram) {
                    reinterpret_cast<const char*>(&close));
     xcb_flush(conn_);
 
-    const auto status = waitExit(pid_, 5s);
-    fake(XCB_BUTTON_RELEASE, 1, 0, 0);
-    xcb_flush(conn_);
+    const auto status = program_.WaitExit(5s);
+    x_.ReleaseAll();
     ASSERT_TRUE(status) << "still running 5 s after its window was closed";
-    pid_ = -1;
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 }
 
 // Started without any display, the program must fail cleanly rather than crash.
 TEST(NoDisplay, ExitsWithOneLineOnStderr) {
-    const char* path = programPath();
-    ASSERT_NE(path, nullptr) << "TINTOVO_BIN must name the program to test";
+    const auto outcome = xtest::RunToExit({}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    ASSERT_TRUE(outcome) << "TINTOVO_BIN unset, or still running without a display";
+    const int status = outcome->waitStatus;
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
 
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view entry = *e;
-        if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
-            !entry.starts_with("QT_QPA_PLATFORM="))
-            env.push_back(*e);
-    }
-    env.push_back(nullptr);
-
-    // Should it crash anyway, keep core files out of the build tree; the wait status still tells.
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-
-    std::unique_ptr<FILE, int (*)(FILE*)> err(std::tmpfile(), &std::fclose);
-    ASSERT_TRUE(err);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fileno(err.get()), STDERR_FILENO);
-    const pid_t pid = spawn(path, env.data(), &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_GT(pid, 0);
-
-    const auto status = waitExit(pid, 30s);
-    if (!status) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        FAIL() << "still running without a display";
-    }
-    ASSERT_FALSE(WIFSIGNALED(*status)) << "killed by signal " << WTERMSIG(*status);
-    ASSERT_TRUE(WIFEXITED(*status));
-    EXPECT_NE(WEXITSTATUS(*status), 0);
-
-    std::string stderrText;
-    std::rewind(err.get());
-    for (int ch; (ch = std::fgetc(err.get())) != EOF;) stderrText += static_cast<char>(ch);
-    EXPECT_TRUE(stderrText.size() > 1 && stderrText.back() == '\n' &&
-                std::ranges::count(stderrText, '\n') == 1)
+    const std::string& errors = outcome->errors;
+    EXPECT_TRUE(errors.size() > 1 && errors.back() == '\n' && std::ranges::count(errors, '\n') == 1)
         << "want exactly one line on stderr, got:\n"
-        << stderrText;
+        << errors;
 }
 
 }  // namespace

@@ -14,13 +14,13 @@
 #include <memory>
 #include <string>
 
-#include "window/form1.h"
-#include "support/form_probe.h"
 #include "platform/picture_box.h"
-#include "support/real_program.h"
 #include "platform/scroll_bar.h"
 #include "platform/x11_screen.h"
+#include "support/form_probe.h"
+#include "support/real_program.h"
 #include "support/x_session.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -225,8 +225,10 @@ TEST_F(LivePicking, ClicksOnTheStripsPickWhatTheyShow) {
         << "held " << Unpacked(form->HeldColorList[0]) << ", want " << shade;
     ExpectReadouts(shade);
     EXPECT_EQ(form->HeldColorList[1], teal.Long());
-    // Let any repaint, even a deferred one, reach the screen before looking.
-    QTest::qWait(50);
+    // Let any repaint the click scheduled reach the screen before looking: Qt
+    // posts it as an event, and the round trip waits until the server drew it.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     SyncQt();
     const std::vector<Rgb> after = x.Row(relatedOrigin.x, relatedOrigin.y, 170);
     ASSERT_EQ(after.size(), related.size());

@@ -1,0 +1,133 @@
+#include "drag_aids.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+
+#include "magnifier.h"
+#include "platform/picture_box.h"
+#include "platform/screen.h"
+
+namespace picking {
+
+namespace {
+
+// Physical pixels of a rectangle in Qt's device-independent ones: a screen keeps
+// its physical top-left corner and scales what lies beyond it.
+platform::ScreenRect Physical(const QRect& logical, const QScreen& screen) {
+    const QPoint origin = screen.geometry().topLeft();
+    const qreal ratio = screen.devicePixelRatio();
+    auto scale = [ratio](int value) { return static_cast<int>(std::lround(value * ratio)); };
+    const QPoint from = logical.topLeft() - origin;
+    return {origin.x() + scale(from.x()), origin.y() + scale(from.y()), scale(logical.width()),
+            scale(logical.height())};
+}
+
+}  // namespace
+
+DragAids::DragAids(platform::Screen& screen, platform::PictureBox& arrowBox, QWidget& window)
+    : QObject(&window),
+      screen_(screen),
+      arrowBox_(arrowBox),
+      window_(window),
+      magnifier_(new Magnifier(&window)) {
+    arrowBox_.installEventFilter(this);
+}
+
+DragAids::~DragAids() = default;
+
+void DragAids::Begin() {
+    if (!screen_.CanReadArea()) {
+        return;
+    }
+    on_ = true;
+    const qreal ratio = arrowBox_.devicePixelRatioF();
+    const QCursor arrow = arrowBox_.MouseIcon(ratio);
+    pointer_ = {arrow.pixmap().width(), arrow.pixmap().height(), arrow.hotSpot().x(),
+                arrow.hotSpot().y()};
+    size_ = MagnifierSizeFor(ratio);
+    monitors_.clear();
+    for (const QScreen* monitor : QGuiApplication::screens()) {
+        monitors_.push_back(Physical(monitor->geometry(), *monitor));
+    }
+    const QScreen* own = window_.screen();
+    windowRect_ = own != nullptr ? Physical(window_.frameGeometry(), *own) : platform::ScreenRect{};
+    screen_.WantArea(true);
+    // Keys go to the arrow for the drag's length, wherever the pointer is and
+    // whichever window the desktop's focus policy would give them to.
+    arrowBox_.grabKeyboard();
+}
+
+void DragAids::Follow() {
+    if (!on_) {
+        return;
+    }
+    const platform::PixelArea& area = screen_.Area();
+    if (windowRect_.Contains(area.centre)) {
+        HideMagnifier();
+        return;
+    }
+    // A pointer at rest costs nothing more.
+    if (magnifier_->isVisible() && area == magnifier_->Shown()) {
+        return;
+    }
+    // Nothing read there: off the screen, or on another X screen. Under the
+    // magnifier itself the read is refused, and the magnifier moves away.
+    const bool underMagnifier = magnifier_->isVisible() && place_.Contains(area.centre);
+    const auto place =
+        area.At(0, 0) == platform::kInvalidPixel && !underMagnifier
+            ? std::nullopt
+            : PlaceMagnifier(area.centre, pointer_, size_.Side(), monitors_,
+                             magnifier_->isVisible() ? std::optional<platform::ScreenRect>(place_)
+                                                     : std::nullopt);
+    if (!place) {
+        HideMagnifier();
+        return;
+    }
+    magnifier_->Show(area, *place, size_);
+    place_ = *place;
+    screen_.SetOwnOverlay(place_);
+}
+
+void DragAids::End() {
+    if (!on_) {
+        return;
+    }
+    on_ = false;
+    arrowBox_.releaseKeyboard();
+    screen_.WantArea(false);
+    HideMagnifier();
+}
+
+void DragAids::HideMagnifier() {
+    magnifier_->hide();
+    screen_.SetOwnOverlay(std::nullopt);
+}
+
+bool DragAids::eventFilter(QObject* watched, QEvent* event) {
+    if (on_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const int step = key->modifiers().testFlag(Qt::ShiftModifier) ? 10 : 1;
+        switch (key->key()) {
+            case Qt::Key_Left:
+                screen_.MovePointerBy(-step, 0);
+                return true;
+            case Qt::Key_Right:
+                screen_.MovePointerBy(step, 0);
+                return true;
+            case Qt::Key_Up:
+                screen_.MovePointerBy(0, -step);
+                return true;
+            case Qt::Key_Down:
+                screen_.MovePointerBy(0, step);
+                return true;
+            default:
+                break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace picking

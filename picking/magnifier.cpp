@@ -1,0 +1,109 @@
+#include "magnifier.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <cmath>
+
+#include "platform/qt_colour.h"
+
+namespace picking {
+
+namespace {
+
+using platform::kAreaRadius;
+using platform::kInvalidPixel;
+
+// Qt places windows in device-independent pixels: a screen keeps its physical
+// top-left corner and scales what lies beyond it.
+QPoint LogicalPosition(const platform::ScreenRect& place) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect physical(logical.topLeft(), (QSizeF(logical.size()) * ratio).toSize());
+        if (physical.contains(place.x, place.y)) {
+            return logical.topLeft() +
+                   QPoint(static_cast<int>(std::lround((place.x - logical.x()) / ratio)),
+                          static_cast<int>(std::lround((place.y - logical.y()) / ratio)));
+        }
+    }
+    return {place.x, place.y};
+}
+
+}  // namespace
+
+Magnifier::Magnifier(QWidget* owner)
+    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                         Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+    setObjectName(QStringLiteral("Magnifier"));
+    setWindowTitle(QStringLiteral("Tintovo magnifier"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Magnifier::Show(const platform::PixelArea& area, const platform::ScreenRect& place,
+                     const MagnifierSize& size) {
+    shown_ = area;
+    Paint(size);
+    if (place != place_ || !isVisible()) {
+        place_ = place;
+        const qreal ratio = devicePixelRatioF();
+        setGeometry(QRect(LogicalPosition(place),
+                          QSize(static_cast<int>(std::ceil(place.width / ratio)),
+                                static_cast<int>(std::ceil(place.height / ratio)))));
+    }
+    if (!isVisible()) {
+        show();
+    }
+    update();
+}
+
+void Magnifier::Paint(const MagnifierSize& size) {
+    const int side = size.Side();
+    if (picture_.width() != side) {
+        picture_ = QImage(side, side, QImage::Format_RGB32);
+    }
+    picture_.setDevicePixelRatio(devicePixelRatioF());
+    picture_.fill(Qt::black);  // the frame
+    QPainter painter(&picture_);
+    const int half = std::max(1, size.cell / 2);
+    for (int dy = -kAreaRadius; dy <= kAreaRadius; ++dy) {
+        for (int dx = -kAreaRadius; dx <= kAreaRadius; ++dx) {
+            const QRect cell(size.frame + (dx + kAreaRadius) * size.cell,
+                             size.frame + (dy + kAreaRadius) * size.cell, size.cell, size.cell);
+            const colour::ColorValue pixel = shown_.At(dx, dy);
+            if (pixel == kInvalidPixel) {
+                painter.fillRect(cell, QColor(204, 204, 204));
+                painter.fillRect(QRect(cell.topLeft(), QSize(half, half)), QColor(153, 153, 153));
+                painter.fillRect(QRect(cell.topLeft() + QPoint(half, half), QSize(half, half)),
+                                 QColor(153, 153, 153));
+            } else {
+                painter.fillRect(cell, platform::ToQColor(pixel));
+            }
+        }
+    }
+    // The pixel being read, outlined on its own edge in black or white, whichever stands out.
+    const colour::ColorValue centre = shown_.At(0, 0);
+    const QColor colour = platform::ToQColor(centre == kInvalidPixel ? 0 : centre);
+    const bool light = colour.red() * 299 + colour.green() * 587 + colour.blue() * 114 > 128000;
+    const int line = std::max(1, size.frame);
+    const QRect middle(size.frame + kAreaRadius * size.cell, size.frame + kAreaRadius * size.cell,
+                       size.cell, size.cell);
+    const QColor outline = light ? Qt::black : Qt::white;
+    painter.fillRect(QRect(middle.left(), middle.top(), middle.width(), line), outline);
+    painter.fillRect(QRect(middle.left(), middle.bottom() - line + 1, middle.width(), line),
+                     outline);
+    painter.fillRect(QRect(middle.left(), middle.top(), line, middle.height()), outline);
+    painter.fillRect(QRect(middle.right() - line + 1, middle.top(), line, middle.height()),
+                     outline);
+}
+
+void Magnifier::paintEvent(QPaintEvent*) {
+    // Drawn in device pixels, one to one, whatever the scale factor.
+    QPainter(this).drawImage(QPointF(0, 0), picture_);
+}
+
+}  // namespace picking

@@ -1,0 +1,152 @@
+// Where only our own window can be read (XWayland), a drop elsewhere asks the
+// desktop's colour picker; here an in-memory picker answers as the desktop would.
+// The screen in memory stands for our own window: points inside it read exactly,
+// points outside read as nothing, like the desktop under XWayland.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "colour/colour_value.h"
+#include "platform/memory_colour_picker.h"
+#include "platform/memory_screen.h"
+#include "platform/picture_box.h"
+#include "support/form_probe.h"
+#include "window/form1.h"
+
+namespace {
+
+using colour::ColorValue;
+using colour::Compose;
+
+constexpr platform::ScreenPoint kOutside{-5, -5};  // not our window
+constexpr ColorValue kPicked = Compose(10, 200, 30);
+constexpr ColorValue kFirst = Compose(90, 60, 30);  // on the screen, picked before each case
+
+class DesktopPickerTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        // One exact pick from our own window first, so that there is a colour to keep.
+        screen.Fill(kFirst);
+        Drop();
+        ASSERT_EQ(form->HeldColorList[0], kFirst);
+        ASSERT_FALSE(picker.RequestOpen());
+    }
+
+    platform::PictureBox* Box(const char* name) { return Find<platform::PictureBox>(*form, name); }
+    void Drop(platform::ScreenPoint at = {8, 8}) {
+        QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+        screen.MovePointer(at);
+        QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(300, 400));
+    }
+    ColorValue Swatch() { return Box("PicColorDis")->BackColor(); }
+    QImage RelatedStrip() { return Box("RelatedColors")->BackingImage(); }
+    int Notices() {
+        return static_cast<int>(
+            form->findChildren<QMessageBox*>(QStringLiteral("NoColourPicker")).size());
+    }
+
+    platform::MemoryScreen screen;
+    platform::MemoryColourPicker picker;
+    std::unique_ptr<Form1> form = std::make_unique<Form1>(screen, &picker);
+};
+
+struct AnswerCase {
+    const char* name;
+    // What happens after one drop outside our window has asked the picker.
+    std::function<void(DesktopPickerTest&)> then;
+    ColorValue newestHeld;
+    ColorValue secondHeld;
+    int requests;
+    int notices;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class DesktopPickerAnswers : public DesktopPickerTest,
+                             public ::testing::WithParamInterface<AnswerCase> {};
+
+const AnswerCase kAnswers[] = {
+    {"colour", [](DesktopPickerTest& t) { t.picker.Answer(kPicked); }, kPicked, kFirst, 1, 0},
+    {"cancel", [](DesktopPickerTest& t) { t.picker.Cancel(); }, kFirst, 0, 1, 0},
+    {"failure_told_once",
+     [](DesktopPickerTest& t) {
+         t.picker.Fail();
+         t.Drop(kOutside);
+         t.picker.Fail();
+     },
+     kFirst, 0, 2, 1},
+    {"second_drop_while_open_asks_nothing_more",
+     [](DesktopPickerTest& t) {
+         t.Drop(kOutside);
+         t.picker.Answer(kPicked);
+     },
+     kPicked, kFirst, 1, 0},
+    {"drop_on_own_window_while_open_still_picks",
+     [](DesktopPickerTest& t) {
+         t.screen.Fill(kPicked);
+         t.Drop();
+     },
+     kPicked, kFirst, 1, 0},
+};
+
+TEST_P(DesktopPickerAnswers, OnlyAPickedColourIsDropped) {
+    const AnswerCase& c = GetParam();
+    const QImage strip = RelatedStrip();
+    Drop(kOutside);
+    // Nothing was read yet, so nothing is dropped yet, and the window is idle again.
+    EXPECT_EQ(form->HeldColorList[0], kFirst);
+    EXPECT_EQ(form->HeldColorList[1], 0);
+    EXPECT_TRUE(picker.RequestOpen());
+    EXPECT_FALSE(Find<QTimer>(*form, "Timer1")->isActive());
+    EXPECT_TRUE(Box("Picture1")->HasPicture());
+    EXPECT_TRUE(form->UpdateRelated);
+
+    c.then(*this);
+
+    EXPECT_EQ(form->HeldColorList[0], c.newestHeld);
+    EXPECT_EQ(form->HeldColorList[1], c.secondHeld);
+    EXPECT_EQ(Swatch(), c.newestHeld);
+    EXPECT_EQ(TextOf(*form, "Text3"), std::to_string(c.newestHeld));
+    EXPECT_EQ(static_cast<int>(picker.Requests().size()), c.requests);
+    EXPECT_EQ(Notices(), c.notices);
+    EXPECT_TRUE(form->UpdateRelated);
+    EXPECT_EQ(RelatedStrip() == strip, c.newestHeld == kFirst);
+    for (const std::uint32_t parent : picker.Requests()) {
+        EXPECT_EQ(parent, static_cast<std::uint32_t>(form->winId()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DesktopPickerAnswers, ::testing::ValuesIn(kAnswers),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(DesktopPickerTest, AnswerAfterTheWindowClosedIsIgnored) {
+    Drop(kOutside);
+    form->close();
+    EXPECT_TRUE(picker.Answer(kPicked));
+    EXPECT_EQ(form->HeldColorList[0], kFirst);
+    EXPECT_EQ(Swatch(), kFirst);
+
+    form->show();
+    Drop(kOutside);
+    form.reset();  // gone altogether
+    EXPECT_TRUE(picker.Answer(kPicked));
+}
+
+TEST_F(DesktopPickerTest, TicksOutsideOurWindowKeepTheColour) {
+    QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    screen.MovePointer(kOutside);
+    QTest::qWait(20);  // ticks run meanwhile; each reads nothing
+    EXPECT_EQ(Swatch(), kFirst);
+    EXPECT_EQ(TextOf(*form, "Text3"), std::to_string(kFirst));
+    QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(300, 400));
+    EXPECT_EQ(form->HeldColorList[1], 0);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// Where the magnifier goes, and what part of the area around a point a read
+// can take: plain geometry, no window.
+#include "picking/magnifier_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using picking::PlaceMagnifier;
+using picking::PointerImage;
+using platform::ScreenPoint;
+using platform::ScreenRect;
+
+constexpr PointerImage kArrow{32, 32, 15, 7};
+constexpr PointerImage kArrowAtScale2{64, 64, 30, 14};  // as the arrow box makes it
+constexpr int kSide = 90;                               // 11 cells of 8 and a frame of 1
+constexpr int kSideAtScale2 = 180;
+
+const std::vector<ScreenRect> kOneMonitor{{0, 0, 1280, 1024}};
+const std::vector<ScreenRect> kTwoMonitors{{0, 0, 1280, 1024}, {1280, 0, 1280, 1024}};
+const std::vector<ScreenRect> kUnevenMonitors{{0, 0, 1280, 1024}, {1280, 0, 1280, 800}};
+const std::vector<ScreenRect> kOneMonitorAtScale2{{0, 0, 2560, 2048}};
+
+struct PlaceCase {
+    std::string name;
+    const std::vector<ScreenRect>* monitors;
+    PointerImage pointer;
+    int side;
+    ScreenPoint tip;
+    std::optional<ScreenRect> place;
+    std::optional<ScreenRect> current = std::nullopt;  // where it is before the move
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
+
+// Right of the arrow and level with the tip; to the left near the right edge;
+// slid up or down to stay on the monitor.
+// clang-format off
+const PlaceCase kPlaceCases[] = {
+    {"Middle", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{665, 467, 90, 90}},
+    {"LeftEdge", &kOneMonitor, kArrow, kSide, {0, 512}, ScreenRect{25, 467, 90, 90}},
+    {"RightEdgeTurnsLeft", &kOneMonitor, kArrow, kSide, {1279, 512}, ScreenRect{1166, 467, 90, 90}},
+    {"LastPlaceOnTheRight", &kOneMonitor, kArrow, kSide, {1165, 512}, ScreenRect{1190, 467, 90, 90}},
+    {"FirstPlaceOnTheLeft", &kOneMonitor, kArrow, kSide, {1166, 512}, ScreenRect{1053, 467, 90, 90}},
+    {"TopEdge", &kOneMonitor, kArrow, kSide, {640, 0}, ScreenRect{665, 0, 90, 90}},
+    {"BottomEdge", &kOneMonitor, kArrow, kSide, {640, 1023}, ScreenRect{665, 934, 90, 90}},
+    {"TopLeftCorner", &kOneMonitor, kArrow, kSide, {0, 0}, ScreenRect{25, 0, 90, 90}},
+    {"TopRightCorner", &kOneMonitor, kArrow, kSide, {1279, 0}, ScreenRect{1166, 0, 90, 90}},
+    {"BottomLeftCorner", &kOneMonitor, kArrow, kSide, {0, 1023}, ScreenRect{25, 934, 90, 90}},
+    {"BottomRightCorner", &kOneMonitor, kArrow, kSide, {1279, 1023}, ScreenRect{1166, 934, 90, 90}},
+    {"OffEveryMonitor", &kOneMonitor, kArrow, kSide, {1280, 512}, std::nullopt},
+    {"LeftMonitorNearTheSeamStaysOnIt", &kTwoMonitors, kArrow, kSide, {1275, 512}, ScreenRect{1162, 467, 90, 90}},
+    {"RightMonitorAtTheSeam", &kTwoMonitors, kArrow, kSide, {1280, 512}, ScreenRect{1305, 467, 90, 90}},
+    {"RightMonitorFarCorner", &kTwoMonitors, kArrow, kSide, {2559, 1023}, ScreenRect{2446, 934, 90, 90}},
+    {"ShorterMonitorBottom", &kUnevenMonitors, kArrow, kSide, {2000, 799}, ScreenRect{2025, 710, 90, 90}},
+    {"BelowTheShorterMonitor", &kUnevenMonitors, kArrow, kSide, {2000, 900}, std::nullopt},
+    {"Scale2Middle", &kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2, {1280, 1024}, ScreenRect{1330, 934, 180, 180}},
+    {"Scale2BottomRightCorner", &kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2, {2559, 2047}, ScreenRect{2333, 1868, 180, 180}},
+    {"Scale2TopLeftCorner", &kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2, {0, 0}, ScreenRect{50, 0, 180, 180}},
+    // From its place beside (640, 512): it trails a small move and keeps its gap.
+    {"SmallMoveAwayKeepsItsPlace", &kOneMonitor, kArrow, kSide, {637, 514}, ScreenRect{665, 467, 90, 90}, ScreenRect{665, 467, 90, 90}},
+    {"MoveTowardsItPushesIt", &kOneMonitor, kArrow, kSide, {643, 512}, ScreenRect{668, 467, 90, 90}, ScreenRect{665, 467, 90, 90}},
+    {"FarMoveBringsItBack", &kOneMonitor, kArrow, kSide, {540, 512}, ScreenRect{565, 467, 90, 90}, ScreenRect{665, 467, 90, 90}},
+    {"OnTheOtherMonitorItFollows", &kTwoMonitors, kArrow, kSide, {1200, 512}, ScreenRect{1087, 467, 90, 90}, ScreenRect{1290, 467, 90, 90}},
+};
+// clang-format on
+
+class PlacementTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PlacementTest, Place) {
+    const PlaceCase& c = GetParam();
+    const auto place = PlaceMagnifier(c.tip, c.pointer, c.side, *c.monitors, c.current);
+    ASSERT_EQ(place.has_value(), c.place.has_value());
+    if (place) {
+        EXPECT_EQ(place->x, c.place->x);
+        EXPECT_EQ(place->y, c.place->y);
+        EXPECT_EQ(place->width, c.place->width);
+        EXPECT_EQ(place->height, c.place->height);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlacementTest, ::testing::ValuesIn(kPlaceCases),
+                         [](const auto& row) { return row.param.name; });
+
+// Wherever the pointer is, the magnifier is wholly on the pointer's monitor and
+// clear of the arrow and of the pixels around its tip.
+TEST(Placement, NeverCoversTheArrowOrTheAreaAndStaysOnThePointersMonitor) {
+    struct Layout {
+        const std::vector<ScreenRect>* monitors;
+        PointerImage pointer;
+        int side;
+    };
+    for (const Layout& layout : {Layout{&kTwoMonitors, kArrow, kSide},
+                                 Layout{&kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2}}) {
+        for (const ScreenRect& monitor : *layout.monitors) {
+            for (int y = monitor.y; y < monitor.Bottom(); y += 7) {
+                for (int x = monitor.x; x < monitor.Right(); x += 5) {
+                    const ScreenPoint tip{x, y};
+                    const auto place =
+                        PlaceMagnifier(tip, layout.pointer, layout.side, *layout.monitors);
+                    ASSERT_TRUE(place) << x << "," << y;
+                    const ScreenRect arrow{x - layout.pointer.hotX, y - layout.pointer.hotY,
+                                           layout.pointer.width, layout.pointer.height};
+                    ASSERT_TRUE(monitor.Contains(*place)) << x << "," << y;
+                    ASSERT_FALSE(place->Intersects(arrow)) << x << "," << y;
+                    ASSERT_FALSE(place->Intersects(platform::AreaAround(tip))) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+struct AreaCase {
+    std::string name;
+    ScreenPoint centre;
+    ScreenRect readable;
+};
+
+void PrintTo(const AreaCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr ScreenRect kScreen{0, 0, 1280, 1024};
+
+const AreaCase kAreaCases[] = {
+    {"Middle", {640, 512}, {635, 507, 11, 11}},
+    {"FiveFromTheLeftEdge", {5, 512}, {0, 507, 11, 11}},
+    {"FourFromTheLeftEdge", {4, 512}, {0, 507, 10, 11}},
+    {"LeftEdge", {0, 512}, {0, 507, 6, 11}},
+    {"RightEdge", {1279, 512}, {1274, 507, 6, 11}},
+    {"TopEdge", {640, 0}, {635, 0, 11, 6}},
+    {"BottomEdge", {640, 1023}, {635, 1018, 11, 6}},
+    {"TopLeftCorner", {0, 0}, {0, 0, 6, 6}},
+    {"BottomRightCorner", {1279, 1023}, {1274, 1018, 6, 6}},
+    {"JustOffTheCorner", {-1, -1}, {0, 0, 5, 5}},
+    {"FarOff", {2000, 512}, {0, 0, 0, 0}},
+};
+
+class ReadableAreaTest : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(ReadableAreaTest, CutToTheScreen) {
+    const AreaCase& c = GetParam();
+    const ScreenRect got = platform::ReadableArea(c.centre, kScreen);
+    EXPECT_EQ(got.x, c.readable.x);
+    EXPECT_EQ(got.y, c.readable.y);
+    EXPECT_EQ(got.width, c.readable.width);
+    EXPECT_EQ(got.height, c.readable.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadableAreaTest, ::testing::ValuesIn(kAreaCases),
+                         [](const auto& row) { return row.param.name; });
+
+}  // namespace
