@@ -17,7 +17,6 @@
 #include "support/real_program.h"
 #include "support/x_session.h"
 
-
 namespace {
 
 using xtest::OnScreen;
