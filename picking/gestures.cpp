@@ -7,6 +7,7 @@
 #include "picking/drag_aids.h"
 #include "platform/colour_picker.h"
 #include "platform/picture_box.h"
+#include "platform/screen.h"
 #include "window/form1.h"
 #include "window/readout_text.h"
 
@@ -14,6 +15,7 @@
 // the pointer; from then on every tick samples the pixel under its tip. The
 // implicit pointer grab of the press sends the release here wherever it happens.
 void Form1::Picture1_MouseDown(Qt::MouseButton) {
+    ++arrowEvents_;
     Picture1->ClearPicture();
     Picture1->UseCustomPointer(true);
     UpdateRelated = false;
@@ -34,6 +36,7 @@ void Form1::Timer1_Timer() {
 // Where only our own window can be read, a drop anywhere else asks the desktop's
 // picker instead, and its answer finishes the drop (picking/desktop_picker.cpp).
 void Form1::Picture1_MouseUp(Qt::MouseButton) {
+    ++arrowEvents_;
     if (desktopPicker_ != nullptr && !PickOwnWindowPixel()) {
         EndDrag();
         UpdateRelated = true;
@@ -51,7 +54,7 @@ void Form1::DropArrow() {
     window::CorrectReadout(*Text2, colour::HtmlReadout(texts));
     // Compared as numbers: "0255" stays, letters are replaced.
     if (!colour::IsSameNumber(Text3->text().toStdString(), PicColorDis->BackColor())) {
-        Text3->setText(window::ToQString(colour::LongReadout(PicColorDis->BackColor())));
+        window::WriteReadout(*Text3, colour::LongReadout(PicColorDis->BackColor()));
     }
 
     PushHeldColor(PicColorDis->BackColor());
@@ -82,4 +85,15 @@ void Form1::RelatedColors_Click() {
     PushHeldColor(PicColorDis->BackColor());
     DrawHeldColors();
     UpdateRelated = true;
+}
+
+// When the pointer grab breaks (the window manager restarts, the window is
+// minimised, a dialog opens mid-drag) the release never comes. A tick whose
+// pointer query found no button held then drops the arrow as the release would
+// have. Run after the tick's event pass, so a release that was queued has run
+// already; a press or release in that pass leaves the question to the next tick.
+void Form1::DropIfReleaseLost(long arrowEventsBefore) {
+    if (Timer1->isActive() && arrowEvents_ == arrowEventsBefore && !screen_.ButtonsHeld()) {
+        Picture1_MouseUp(Qt::NoButton);
+    }
 }

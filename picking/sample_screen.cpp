@@ -10,6 +10,7 @@
 
 void Form1::SampleScreen() {
     const QScopedValueRollback inSample(sampling_, true);
+    const long arrowEvents = arrowEvents_;
 
     const platform::ScreenPoint at = screen_.GetCursorPos();
     colour::ColorValue pixel = platform::kInvalidPixel;
@@ -27,6 +28,7 @@ void Form1::SampleScreen() {
 
     // Repaints happen here, and the release that ends a drag may run here too.
     QCoreApplication::processEvents();
+    DropIfReleaseLost(arrowEvents);
     FollowSwatch();
 }
 

@@ -4,8 +4,10 @@
 #include <xcb/xcb.h>
 
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -33,27 +35,88 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 void ExitWhenDisplayLost() { previousHandler = qInstallMessageHandler(OnQtMessage); }
 
-std::optional<std::string> PrepareDisplay() {
-    const std::string_view chosen = Environment("QT_QPA_PLATFORM");
-    if (!chosen.empty() && !chosen.starts_with("xcb")) {
-        return std::nullopt;  // an explicit other backend, such as offscreen
-    }
-    if (chosen.empty() && !Environment("WAYLAND_DISPLAY").empty()) {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
+namespace {
 
-    const std::string_view display = Environment("DISPLAY");
+// Whether Qt's X backend can draw on this screen: it paints only TrueColor and
+// DirectColor visuals of 15 bits or more (at depth 8 its painter has no engine).
+std::optional<std::string> DrawingProblem(const xcb_screen_t& screen) {
+    for (auto depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem != 0;
+         xcb_depth_next(&depth)) {
+        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem != 0;
+             xcb_visualtype_next(&visual)) {
+            if (visual.data->visual_id != screen.root_visual) {
+                continue;
+            }
+            const bool decomposed = visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                                    visual.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+            if (decomposed && screen.root_depth >= 15) {
+                return std::nullopt;
+            }
+        }
+    }
+    return "cannot start: the X screen has " + std::to_string(screen.root_depth) +
+           "-bit colour, and the program draws only on screens of 15 bits or more in true or "
+           "direct colour";
+}
+
+// Qt aborts with a core dump when it cannot connect, or when the display names
+// a screen that is not there, so ask first.
+std::optional<std::string> XDisplayProblem() {
+    const std::string display(Environment("DISPLAY"));
     if (display.empty()) {
         return "cannot start: no X display (DISPLAY is not set); run it inside an X11 or XWayland "
                "session";
     }
-    // Qt aborts with a core dump when it cannot connect, so ask first.
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed) {
-        return "cannot start: cannot open X display \"" + std::string(display) + "\"";
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    std::optional<std::string> problem;
+    const int error = xcb_connection_has_error(connection);
+    if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        problem = "cannot start: X display \"" + display + "\" has no such screen";
+    } else if (error != 0) {
+        problem = "cannot start: cannot open X display \"" + display + "\"";
+    } else {
+        auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screen.rem != 0; ++i) {
+            xcb_screen_next(&screen);
+        }
+        if (screenNumber < 0 || screen.rem == 0) {
+            problem = "cannot start: X display \"" + display + "\" has no screen " +
+                      std::to_string(screenNumber);
+        } else {
+            problem = DrawingProblem(*screen.data);
+        }
     }
+    xcb_disconnect(connection);
+    return problem;
+}
+
+}  // namespace
+
+std::optional<std::string> PrepareDisplay() {
+    // QT_QPA_PLATFORM may list backends to try in turn, as in "wayland;xcb".
+    const std::string_view chosen = Environment("QT_QPA_PLATFORM");
+    bool xcbListed = chosen.empty();
+    std::string_view first;
+    for (std::size_t from = 0; from <= chosen.size();) {
+        const std::size_t end = std::min(chosen.find(';', from), chosen.size());
+        const std::string_view name = chosen.substr(from, end - from);
+        if (first.empty()) {
+            first = name;
+        }
+        xcbListed = xcbListed || name.starts_with("xcb");
+        from = end + 1;
+    }
+    // Reading screen pixels and capturing the pointer over other windows needs
+    // X11, which XWayland provides on a Wayland session.
+    if (!xcbListed) {
+        return "cannot start: needs an X11 or XWayland display, and QT_QPA_PLATFORM asks for \"" +
+               std::string(first) + "\"";
+    }
+    if (const auto problem = XDisplayProblem()) {
+        return problem;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     return std::nullopt;
 }
 

@@ -5,9 +5,10 @@
 
 namespace platform {
 
-// Run before QApplication exists. Picks Qt's X11 backend on a Wayland session
-// (reading screen pixels and capturing the pointer over other windows needs
-// X11, which XWayland provides) and checks that the X display can be opened.
+// Run before QApplication exists. Picks Qt's X11 backend, also on a Wayland
+// session and where QT_QPA_PLATFORM lists it as a fallback (reading screen
+// pixels and capturing the pointer over other windows needs X11, which
+// XWayland provides), and checks that Qt can open and draw on the X screen.
 // Returns why the program cannot start, or nothing when it can.
 [[nodiscard]] std::optional<std::string> PrepareDisplay();
 

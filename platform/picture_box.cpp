@@ -124,18 +124,42 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     }
 }
 
+bool PictureBox::Inside(const QMouseEvent& event) const {
+    return contentsRect().contains(event.position().toPoint());
+}
+
+// The box's events come from its drawable area: a press on the sunken border
+// starts nothing. Once a press inside has captured the mouse, every press and
+// release until the last button is up belongs to the box, wherever it happens.
 void PictureBox::mousePressEvent(QMouseEvent* event) {
+    if (!captured_ && !Inside(*event)) {
+        return;
+    }
+    captured_ = true;
     // A click needs the left button pressed here and released here with no other button down.
     clickArmed_ = event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton;
     emit MouseDown(event->button());
 }
 
+// The second press of a double-click raises only the double-click, which
+// nothing handles: no MouseDown, and its release is no Click.
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!captured_ && !Inside(*event)) {
+        return;
+    }
+    captured_ = true;
+    clickArmed_ = false;
+}
+
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (!captured_) {
+        return;
+    }
     const bool click = clickArmed_ && event->button() == Qt::LeftButton &&
-                       event->buttons() == Qt::NoButton &&
-                       rect().contains(event->position().toPoint());
+                       event->buttons() == Qt::NoButton && Inside(*event);
     if (event->buttons() == Qt::NoButton) {
         clickArmed_ = false;
+        captured_ = false;
     }
     emit MouseUp(event->button());
     if (click) {

@@ -14,7 +14,9 @@ namespace platform {
 // A sunken box with a background colour, an optional picture at its top-left
 // corner, a persistent backing image that painters draw on, and its own mouse
 // pointer. Raises MouseDown and MouseUp for every button, and Click when the
-// left button is pressed and released over it.
+// left button alone is pressed and released over its drawable area, inside
+// the border. The second press of a double-click raises neither MouseDown nor
+// Click, and a press on the border raises nothing.
 class PictureBox final : public QFrame {
     Q_OBJECT
 
@@ -59,6 +61,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     class BackingCanvas final : public colour::Canvas {
@@ -74,6 +77,7 @@ private:
     };
 
     void EnsureBackingImage();
+    [[nodiscard]] bool Inside(const QMouseEvent& event) const;
 
     colour::ColorValue backColor_;
     QPixmap picture_;
@@ -82,6 +86,7 @@ private:
     QPoint mouseIconHotSpot_;
     QCursor pointer_;  // MouseIcon at pointerRatio_, kept so each drag reuses one X cursor
     qreal pointerRatio_ = 0.0;
+    bool captured_ = false;  // from a press inside until the last button is released
     bool clickArmed_ = false;
 };
 

@@ -20,7 +20,14 @@ ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
             emit Change();
         }
     });
-    connect(this, &QAbstractSlider::sliderReleased, this, &ScrollBar::Change);
+    // The end of a thumb drag is a change only if the drag moved the value:
+    // touching a thumb and letting go runs nothing.
+    connect(this, &QAbstractSlider::sliderPressed, this, [this] { pressedValue_ = value(); });
+    connect(this, &QAbstractSlider::sliderReleased, this, [this] {
+        if (value() != pressedValue_) {
+            emit Change();
+        }
+    });
 }
 
 void ScrollBar::keyPressEvent(QKeyEvent* event) {

@@ -17,6 +17,7 @@
 #include "platform/colour_picker.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
+#include "platform/text_box.h"
 #include "platform/topmost.h"
 #include "readout_text.h"
 
@@ -33,7 +34,7 @@ consteval bool Builds(ControlKind kind) {
         return kind == PictureBox;
     } else if constexpr (std::is_same_v<Control, QLabel>) {
         return kind == Label || kind == Image;
-    } else if constexpr (std::is_same_v<Control, QLineEdit>) {
+    } else if constexpr (std::is_same_v<Control, platform::TextBox>) {
         return kind == TextBox;
     } else if constexpr (std::is_same_v<Control, QPushButton>) {
         return kind == Button;
@@ -125,9 +126,9 @@ Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker)
     Picture1 = Make<platform::PictureBox>("Picture1");
     Label1 = Make<QLabel>("Label1");
     Label2 = Make<QLabel>("Label2");
-    Text2 = Make<QLineEdit>("Text2");
+    Text2 = Make<platform::TextBox>("Text2");
     Label3 = Make<QLabel>("Label3");
-    Text3 = Make<QLineEdit>("Text3");
+    Text3 = Make<platform::TextBox>("Text3");
     PicColorDis = Make<platform::PictureBox>("PicColorDis");
     Label4 = Make<QLabel>("Label4");
     SRed = Make<platform::ScrollBar>("SRed");
@@ -135,7 +136,7 @@ Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker)
     SGreen = Make<platform::ScrollBar>("SGreen");
     Label6 = Make<QLabel>("Label6");
     SBlue = Make<platform::ScrollBar>("SBlue");
-    Text1 = Make<QLineEdit>("Text1");
+    Text1 = Make<platform::TextBox>("Text1");
     Command1 = Make<QPushButton>("Command1");
     RelatedColors = Make<platform::PictureBox>("RelatedColors");
     HoldColors = Make<platform::PictureBox>("HoldColors");

@@ -103,6 +103,8 @@ private:
     void Timer1_Timer();
     void HoldColors_Click();
     void RelatedColors_Click();
+    // Ends a drag whose release will never come, after a tick's event pass.
+    void DropIfReleaseLost(long arrowEventsBefore);
     void PicColorDis_ContextMenu(QPoint at);
     // picking/desktop_picker.cpp
     void DesktopPicker_Picked(colour::ColorValue colour);
@@ -133,6 +135,8 @@ private:
     bool toldNoPicker_ = false;
     // Set while SampleScreen runs, which lets pending events (and so timer ticks) through.
     bool sampling_ = false;
+    // Presses and releases that Picture1 has had.
+    long arrowEvents_ = 0;
     picking::DragAids* aids_ = nullptr;  // owned by the window
 
     // --- Controls, under their layout names (which are also their objectNames)

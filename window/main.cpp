@@ -9,6 +9,7 @@
 #include "platform/font_configuration.h"
 #include "platform/picture_box.h"
 #include "platform/portal_colour_picker.h"
+#include "platform/window_watch.h"
 #include "platform/x11_screen.h"
 #include "platform/x11_window_screen.h"
 
@@ -19,14 +20,26 @@ int main(int argc, char* argv[]) {
     }
     platform::ExitWhenDisplayLost();
     std::jthread fonts = platform::ReadFontConfigurationAhead();
-    QApplication application(argc, argv);
+    // The program takes no command line, so Qt's own options (-display,
+    // -geometry, -reverse, -stylesheet...) must not act: Qt gets only the name.
+    char name[] = "tintovo";
+    char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
+    int qtArgc = 1;
+    QApplication application(qtArgc, qtArgv);
     fonts.join();
+    // Qt's offscreen backend answers the X11 question with a null connection.
+    const auto* x11 = application.nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        std::fprintf(stderr, "tintovo: cannot start: needs an X11 or XWayland display\n");
+        return EXIT_FAILURE;
+    }
     platform::InstallAccessibleRoles(
         {{Form1::staticMetaObject.className(), QAccessible::Window},
          {platform::PictureBox::staticMetaObject.className(), QAccessible::Graphic}});
     if (platform::RootWindowReadable()) {
         platform::X11Screen screen;
         Form1 form(screen);
+        platform::QuitWhenWindowDestroyed(form);
         form.show();
         return application.exec();
     }
@@ -34,6 +47,7 @@ int main(int argc, char* argv[]) {
     platform::X11WindowScreen ownWindow;
     platform::PortalColourPicker desktopPicker;
     Form1 form(ownWindow, &desktopPicker);
+    platform::QuitWhenWindowDestroyed(form);
     form.show();
     ownWindow.SetWindow(static_cast<std::uint32_t>(form.winId()));
     return application.exec();

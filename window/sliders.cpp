@@ -22,9 +22,9 @@ void Form1::ApplySliders() {
 
     // Every step writes, changed or not: a run with unchanged sliders shows nothing new.
     PicColorDis->SetBackColor(colour::Compose(red, green, blue));
-    Text1->setText(window::ToQString(colour::RgbReadout(texts)));
-    Text2->setText(window::ToQString(colour::HtmlReadout(texts)));
-    Text3->setText(window::ToQString(colour::LongReadout(PicColorDis->BackColor())));
+    window::WriteReadout(*Text1, colour::RgbReadout(texts));
+    window::WriteReadout(*Text2, colour::HtmlReadout(texts));
+    window::WriteReadout(*Text3, colour::LongReadout(PicColorDis->BackColor()));
     if (UpdateRelated) {
         DrawRelatedColors(PicColorDis->BackColor());
     }

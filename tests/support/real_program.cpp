@@ -51,20 +51,24 @@ std::optional<int> RealProgram::WaitExit(std::chrono::milliseconds timeout) {
     return Running() ? std::nullopt : status_;
 }
 
-std::string RealProgram::Launch() {
+std::string RealProgram::Launch(const std::vector<std::string>& arguments) {
     const char* path = ProgramPath();
     if (path == nullptr) return "TINTOVO_BIN must name the program";
-    char* const argv[] = {const_cast<char*>(path), nullptr};
+    std::vector<char*> argv{const_cast<char*>(path)};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
     status_.reset();
-    if (const int rc = posix_spawn(&pid_, path, nullptr, nullptr, argv, environ); rc != 0) {
+    if (const int rc = posix_spawn(&pid_, path, nullptr, nullptr, argv.data(), environ); rc != 0) {
         pid_ = -1;
         return std::string("cannot start ") + path + ": " + std::strerror(rc);
     }
     return {};
 }
 
-std::string RealProgram::Start(XSession& x) {
-    if (std::string problem = Launch(); !problem.empty()) return problem;
+std::string RealProgram::Start(XSession& x, const std::vector<std::string>& arguments) {
+    if (std::string problem = Launch(arguments); !problem.empty()) return problem;
     const Rgb black{0, 0, 0};
     auto shows = [&](Point client, Rgb colour) {
         const Point at = OnScreen(client);

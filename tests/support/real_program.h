@@ -52,9 +52,11 @@ public:
 
     // Starts it and waits until its arrow shows on `x`'s screen; empty when
     // all went well, otherwise what went wrong.
-    [[nodiscard]] std::string Start(XSession& x);
-    // Only starts it; empty when it could be started.
-    [[nodiscard]] std::string Launch();
+    [[nodiscard]] std::string Start(XSession& x, const std::vector<std::string>& arguments = {});
+    // Only starts it, with a command line that the program must ignore; empty
+    // when it could be started.
+    [[nodiscard]] std::string Launch(const std::vector<std::string>& arguments = {});
+    [[nodiscard]] pid_t Pid() const { return pid_; }
     [[nodiscard]] bool Running();
     // Its wait status once it has ended, or nothing while it still runs after `timeout`.
     [[nodiscard]] std::optional<int> WaitExit(std::chrono::milliseconds timeout);

@@ -4,7 +4,6 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -48,9 +47,11 @@ XSession::XSession() {
             if (v.data->visual_id == screen_->root_visual) visual_ = v.data;
         }
     }
-    if (visual_ == nullptr || visual_->_class != XCB_VISUAL_CLASS_TRUE_COLOR ||
-        (bitsPerPixel_ != 24 && bitsPerPixel_ != 32)) {
-        problem_ = "the root visual is not 24/32-bit TrueColor";
+    const bool decomposed =
+        visual_ != nullptr && (visual_->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                               visual_->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
+    if (!decomposed || (bitsPerPixel_ != 16 && bitsPerPixel_ != 24 && bitsPerPixel_ != 32)) {
+        problem_ = "the root visual is not TrueColor or DirectColor of 16, 24 or 32 bits a pixel";
         return;
     }
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection_, &xcb_test_id);
@@ -79,19 +80,14 @@ void XSession::Sync() {
 }
 
 std::uint32_t XSession::PixelValue(Rgb colour) const {
-    auto place = [](int value, std::uint32_t mask) {
-        const std::uint32_t maximum = mask >> std::countr_zero(mask);
-        const std::uint32_t scaled = (static_cast<std::uint32_t>(value) * maximum + 127) / 255;
-        return scaled << std::countr_zero(mask);
-    };
-    return place(colour.r, visual_->red_mask) | place(colour.g, visual_->green_mask) |
-           place(colour.b, visual_->blue_mask);
-}
-
-int XSession::Channel(std::uint32_t pixel, std::uint32_t mask) const {
-    const std::uint32_t maximum = mask >> std::countr_zero(mask);
-    const std::uint32_t value = (pixel & mask) >> std::countr_zero(mask);
-    return static_cast<int>((value * 255 + maximum / 2) / maximum);
+    // As xsetroot and other X clients ask for #RRGGBB: each channel in the top byte of 16 bits.
+    auto wide = [](int level) { return static_cast<std::uint16_t>(level << 8); };
+    auto reply =
+        Own(xcb_alloc_color_reply(connection_,
+                                  xcb_alloc_color(connection_, screen_->default_colormap,
+                                                  wide(colour.r), wide(colour.g), wide(colour.b)),
+                                  nullptr));
+    return reply ? reply->pixel : 0;
 }
 
 xcb_window_t XSession::ColourWindow(int x, int y, int width, int height, Rgb colour) {
@@ -146,7 +142,7 @@ std::vector<Rgb> XSession::Row(int x, int y, int width) {
     const int bytesPerPixel = bitsPerPixel_ / 8;
     if (!image || xcb_get_image_data_length(image.get()) < width * bytesPerPixel) return {};
     const std::uint8_t* data = xcb_get_image_data(image.get());
-    std::vector<Rgb> row;
+    std::vector<std::uint32_t> pixels;
     for (int col = 0; col < width; ++col) {
         const std::uint8_t* p = data + col * bytesPerPixel;
         std::uint32_t value = 0;
@@ -154,8 +150,19 @@ std::vector<Rgb> XSession::Row(int x, int y, int width) {
             const int shift = lsbFirst_ ? 8 * i : 8 * (bytesPerPixel - 1 - i);
             value |= std::uint32_t{p[i]} << shift;
         }
-        row.push_back({Channel(value, visual_->red_mask), Channel(value, visual_->green_mask),
-                       Channel(value, visual_->blue_mask)});
+        pixels.push_back(value & (visual_->red_mask | visual_->green_mask | visual_->blue_mask));
+    }
+    // What the server itself says each pixel shows, by the top byte of each channel.
+    auto colours = Own(xcb_query_colors_reply(
+        connection_,
+        xcb_query_colors(connection_, screen_->default_colormap,
+                         static_cast<std::uint32_t>(pixels.size()), pixels.data()),
+        nullptr));
+    if (!colours || xcb_query_colors_colors_length(colours.get()) != width) return {};
+    const xcb_rgb_t* rgb = xcb_query_colors_colors(colours.get());
+    std::vector<Rgb> row;
+    for (int col = 0; col < width; ++col) {
+        row.push_back({rgb[col].red >> 8, rgb[col].green >> 8, rgb[col].blue >> 8});
     }
     return row;
 }

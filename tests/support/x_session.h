@@ -55,6 +55,8 @@ public:
     // Empty when all is well, otherwise what is missing.
     [[nodiscard]] const std::string& Problem() const { return problem_; }
 
+    // Colours are allocated as X clients ask for #RRGGBB, so on a display of
+    // fewer bits they become the server's nearest pixel.
     // An override-redirect window filled with one colour, mapped on top. It lives
     // as long as this session.
     xcb_window_t ColourWindow(int x, int y, int width, int height, Rgb colour);
@@ -65,7 +67,8 @@ public:
     // Like xsetroot -solid.
     void SetRootColour(Rgb colour);
 
-    // What the screen shows, read from the root window; nothing if unreadable.
+    // What the screen shows, read from the root window, as the server's
+    // QueryColors reports it (each channel's top byte); nothing if unreadable.
     [[nodiscard]] std::optional<Rgb> PixelAt(int x, int y);
     [[nodiscard]] std::vector<Rgb> Row(int x, int y, int width);
 
@@ -87,7 +90,6 @@ public:
 
 private:
     [[nodiscard]] std::uint32_t PixelValue(Rgb colour) const;
-    [[nodiscard]] int Channel(std::uint32_t pixel, std::uint32_t mask) const;
     void FakeButton(std::uint8_t type, int button);
 
     xcb_connection_t* connection_ = nullptr;

@@ -130,3 +130,35 @@ TEST_F(SlidersTest, ThumbDragRunsApplySlidersOncePerStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Touching a thumb and letting go, without moving it, changes no value and so runs nothing.
+TEST_F(SlidersTest, ThumbPressAndReleaseWithoutAMoveRunsNothing) {
+    platform::ScrollBar* green = Slider("SGreen");
+    green->setValue(77);
+    QStyleOptionSlider option;
+    option.initFrom(green);
+    option.orientation = Qt::Horizontal;
+    option.minimum = green->minimum();
+    option.maximum = green->maximum();
+    option.sliderPosition = green->value();
+    option.sliderValue = green->value();
+    option.pageStep = green->pageStep();
+    option.singleStep = green->singleStep();
+    const QRect thumb = green->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                       QStyle::SC_ScrollBarSlider, green);
+    ASSERT_TRUE(thumb.isValid());
+
+    QSignalSpy scrolls(green, &platform::ScrollBar::Scroll);
+    QSignalSpy changes(green, &platform::ScrollBar::Change);
+    PaintCounter repaints(Find<platform::PictureBox>(form, "RelatedColors"));
+    QTest::mousePress(green, Qt::LeftButton, {}, thumb.center());
+    ASSERT_TRUE(green->isSliderDown());
+    QTest::mouseRelease(green, Qt::LeftButton, {}, thumb.center());
+    EXPECT_EQ(green->value(), 77);
+    EXPECT_EQ(scrolls.count() + changes.count(), 0);
+    EXPECT_EQ(repaints.count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// A drag whose release never reaches the program, because the pointer grab
+// broke: the window manager dies mid-drag, or the About box opens from the
+// keyboard mid-drag. The drop then happens once, and the program goes idle.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "support/real_program.h"
+#include "support/x_session.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using xtest::kArrowTip;
+using xtest::kHeld;
+using xtest::kSwatch;
+using xtest::OnScreen;
+using xtest::Point;
+using xtest::Rgb;
+using xtest::WaitFor;
+
+constexpr Rgb kPlum{142, 69, 133};
+constexpr Point kTarget{700, 500};
+
+// Context switches so far: each wakeup of the process is one.
+long Wakeups(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    long total = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.find("ctxt_switches:") != std::string::npos) {
+            total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
+class LostRelease : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(x.Problem(), "");
+        StartWindowManager();
+        ASSERT_GT(wm_, 0);
+        ASSERT_EQ(program.Start(x), "");
+        x.ColourWindow(600, 400, 200, 200, kPlum);
+    }
+
+    void TearDown() override {
+        x.ReleaseAll();
+        StopWindowManager();
+    }
+
+    void StartWindowManager() {
+        const std::string config = ::testing::TempDir() + "tintovo-openbox-rc.xml";
+        std::ofstream(config) << "<?xml version=\"1.0\"?>\n"
+                                 "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                                 "<desktops><number>1</number></desktops></openbox_config>\n";
+        char* const argv[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"),
+                              const_cast<char*>("--config-file"), const_cast<char*>(config.c_str()),
+                              nullptr};
+        // openbox names itself on the root once it manages the screen; a killed
+        // one leaves its name behind.
+        xcb_connection_t* c = x.Connection();
+        const auto atom = std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)>(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"),
+                                  nullptr),
+            &std::free);
+        if (!atom) return;
+        xcb_delete_property(c, x.Root(), atom->atom);
+        x.Sync();
+        if (posix_spawnp(&wm_, "openbox", nullptr, nullptr, argv, environ) != 0) wm_ = -1;
+        const bool managing = WaitFor([&] {
+            const auto property = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>(
+                xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, x.Root(), atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                    nullptr),
+                &std::free);
+            return property && xcb_get_property_value_length(property.get()) == 4;
+        });
+        if (!managing) StopWindowManager();
+    }
+
+    void StopWindowManager() {
+        if (wm_ <= 0) return;
+        kill(wm_, SIGKILL);
+        waitpid(wm_, nullptr, 0);
+        wm_ = -1;
+    }
+
+    void Key(std::uint32_t keysym) {
+        xcb_connection_t* c = x.Connection();
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        const auto map = std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)>(
+            xcb_get_keyboard_mapping_reply(
+                c,
+                xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
+                nullptr),
+            &std::free);
+        ASSERT_TRUE(map);
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+        for (int i = 0; i < count * map->keysyms_per_keycode; ++i) {
+            if (syms[i] == keysym) {
+                const auto code =
+                    static_cast<std::uint8_t>(setup->min_keycode + i / map->keysyms_per_keycode);
+                xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                x.Sync();
+                return;
+            }
+        }
+        FAIL() << "no key for keysym " << keysym;
+    }
+
+    std::optional<Rgb> At(Point client) {
+        const Point p = OnScreen(client);
+        return x.PixelAt(p.x, p.y);
+    }
+
+    // Lifts the arrow and holds it over the target until the swatch shows it.
+    void DragToTarget() {
+        ASSERT_TRUE(x.MoveTo(OnScreen(kArrowTip)));
+        x.Press();
+        ASSERT_TRUE(x.MoveTo(kTarget));
+        ASSERT_TRUE(WaitFor([&] { return At({kSwatch.x + 14, kSwatch.y + 22}) == kPlum; }));
+    }
+
+    // One drop: plum at the front of the held strip, the black it had behind it.
+    void ExpectOneDropAndIdle() {
+        EXPECT_TRUE(WaitFor([&] { return At({kHeld.x + 8, kHeld.y + 6}) == kPlum; }, 10s));
+        EXPECT_TRUE(WaitFor([&] { return At(kArrowTip) == Rgb{0, 0, 0}; }));
+        EXPECT_EQ(At({kHeld.x + 17 + 8, kHeld.y + 6}), (Rgb{0, 0, 0}));
+        // Sampling wakes the process about once a millisecond; an idle one sleeps.
+        const long before = Wakeups(program.Pid());
+        std::this_thread::sleep_for(500ms);
+        EXPECT_LT(Wakeups(program.Pid()) - before, 100);
+        EXPECT_EQ(At({kHeld.x + 17 + 8, kHeld.y + 6}), (Rgb{0, 0, 0}));
+        EXPECT_TRUE(program.Running());
+    }
+
+    xtest::XSession x;
+    xtest::RealProgram program;
+    pid_t wm_ = -1;
+};
+
+TEST_F(LostRelease, WindowManagerKilledMidDrag) {
+    DragToTarget();
+    StopWindowManager();
+    x.Release();
+    ExpectOneDropAndIdle();
+}
+
+TEST_F(LostRelease, AboutBoxOpenedFromTheKeyboardMidDrag) {
+    DragToTarget();
+    // Picture1 has the focus; Tab twice reaches Command1, Space presses it.
+    Key(0xff09);
+    Key(0xff09);
+    Key(0x20);
+    x.Release();
+    std::this_thread::sleep_for(200ms);  // the box shows; its OK button has the focus
+    Key(0xff0d);                         // Return closes it
+    ExpectOneDropAndIdle();
+}
+
+}  // namespace
