@@ -163,6 +163,7 @@ X11Screen::X11Screen() {
     for (auto screen = xcb_setup_roots_iterator(setup); screen.rem != 0; xcb_screen_next(&screen)) {
         roots_.push_back({screen.data->root,
                           screen.data->default_colormap,
+                          screen.data->root_visual,
                           {0, 0, screen.data->width_in_pixels, screen.data->height_in_pixels},
                           {}});
         queries.emplace_back(connection_, *setup, *screen.data);
@@ -196,8 +197,8 @@ unsigned int X11Screen::RequestImage(const Place& place, const ScreenRect& rect)
 }
 
 bool X11Screen::CanReadArea() const {
-    return std::any_of(roots_.begin(), roots_.end(),
-                       [](const Root& root) { return root.format.Readable(); });
+    return ownWindow_ == 0 && std::any_of(roots_.begin(), roots_.end(),
+                                          [](const Root& root) { return root.format.Readable(); });
 }
 
 void X11Screen::MovePointerBy(int dx, int dy) {
@@ -314,6 +315,9 @@ colour::ColorValue X11Screen::GetPixel(ScreenPoint at) {
     if (!root.format.Readable()) {
         return kInvalidPixel;
     }
+    if (ownWindow_ != 0) {
+        return ReadOwnWindow(root, at);
+    }
     const ScreenRect rect = RectFor(place);
     xcb_get_image_cookie_t read{};
     std::optional<unsigned int> colours;
@@ -363,6 +367,52 @@ colour::ColorValue X11Screen::GetPixel(ScreenPoint at) {
         KeepArea(root, at, rect, data, colour);
     }
     return colour;
+}
+
+bool X11Screen::RootReadable() {
+    if (connection_ == nullptr) {
+        return false;
+    }
+    const Root& root = roots_[static_cast<std::size_t>(defaultScreen_)];
+    xcb_generic_error_t* error = nullptr;
+    const ReplyPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root.window, 0, 0, 1, 1, ~0u),
+        &error));
+    std::free(error);
+    return reply != nullptr;
+}
+
+colour::ColorValue X11Screen::ReadOwnWindow(const Root& root, ScreenPoint at) {
+    // Both questions go out before either answer is awaited: one round trip.
+    const auto translate =
+        xcb_translate_coordinates(connection_, root.window, ownWindow_,
+                                  static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y));
+    const auto geometry = xcb_get_geometry(connection_, ownWindow_);
+    const ReplyPtr<xcb_translate_coordinates_reply_t> inside(
+        xcb_translate_coordinates_reply(connection_, translate, nullptr));
+    const ReplyPtr<xcb_get_geometry_reply_t> size(
+        xcb_get_geometry_reply(connection_, geometry, nullptr));
+    if (!inside || !size || inside->dst_x < 0 || inside->dst_y < 0 ||
+        inside->dst_x >= size->width || inside->dst_y >= size->height) {
+        return kInvalidPixel;
+    }
+    xcb_generic_error_t* error = nullptr;
+    const ReplyPtr<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, ownWindow_,
+                                          inside->dst_x, inside->dst_y, 1, 1, ~0u),
+                            &error));
+    std::free(error);
+    const ImageLayout& layout = root.format.Layout();
+    // Decoded as the root's format, which a window of another visual does not share.
+    if (!image || image->visual != root.visual ||
+        xcb_get_image_data_length(image.get()) < layout.RowBytes(1)) {
+        return kInvalidPixel;
+    }
+    const std::span<const std::uint8_t> row(xcb_get_image_data(image.get()),
+                                            static_cast<std::size_t>(layout.RowBytes(1)));
+    return root.format.Decode(row, 0);
 }
 
 }  // namespace platform

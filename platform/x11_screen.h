@@ -12,9 +12,9 @@ struct xcb_connection_t;
 
 namespace platform {
 
-// The screens of an X server, read on Qt's own connection. The X server works
-// in physical pixels, so unlike QCursor::pos() and QScreen::grabWindow this
-// gives the exact pixel under the pointer at any scale factor and on every
+// The screens of an X server, read on Qt's own connection. A real X server
+// works in physical pixels, so unlike QCursor::pos() and QScreen::grabWindow
+// this gives the exact pixel under the pointer at any scale factor and on every
 // monitor that shares the root window. On a display with several X screens it
 // reads the screen that the pointer is on.
 class X11Screen final : public Screen {
@@ -27,6 +27,16 @@ public:
 
     // False when Qt has no X connection (the offscreen or a Wayland backend).
     [[nodiscard]] bool Connected() const { return connection_ != nullptr; }
+
+    // Whether the server lets us read the root window, tried with one pixel. A
+    // real X server does. XWayland refuses (BadMatch) everywhere: its root is in
+    // logical pixels, and what native Wayland windows and the desktop show never
+    // reaches it.
+    [[nodiscard]] bool RootReadable();
+    // Where the root cannot be read, XWayland still keeps the pixels of each X
+    // window: from now on reads come from `window` (our own), and a point
+    // outside it reads as kInvalidPixel. No area is read then.
+    void ReadOnlyWindow(std::uint32_t window) { ownWindow_ = window; }
 
     // A point that no read accepts when the pointer cannot be queried.
     [[nodiscard]] ScreenPoint GetCursorPos() override;
@@ -46,6 +56,7 @@ private:
     struct Root {
         std::uint32_t window = 0;
         std::uint32_t colormap = 0;  // the default colormap, which the screen shows
+        std::uint32_t visual = 0;    // the root visual, which `format` decodes
         ScreenRect rect;             // the root's size, which a read must stay within
         PixelFormat format;
     };
@@ -75,9 +86,12 @@ private:
     // What the server reports for `pixel` now, from a reply to RequestColour.
     void TakeColour(Root& root, unsigned int request, std::uint32_t pixel);
     void DropAhead();
+    // The pixel at `at` of ownWindow_, decoded as the root's format.
+    [[nodiscard]] colour::ColorValue ReadOwnWindow(const Root& root, ScreenPoint at);
 
     xcb_connection_t* connection_ = nullptr;
     std::vector<Root> roots_;
+    std::uint32_t ownWindow_ = 0;  // set where only our own window can be read
     int defaultScreen_ = 0;
     int pointerScreen_ = 0;      // the screen the last pointer query found
     std::uint16_t buttons_ = 0;  // its button mask

@@ -11,7 +11,6 @@
 #include "platform/portal_colour_picker.h"
 #include "platform/window_watch.h"
 #include "platform/x11_screen.h"
-#include "platform/x11_window_screen.h"
 
 int main(int argc, char* argv[]) {
     if (const auto problem = platform::PrepareDisplay()) {
@@ -36,19 +35,18 @@ int main(int argc, char* argv[]) {
     platform::InstallAccessibleRoles(
         {{Form1::staticMetaObject.className(), QAccessible::Window},
          {platform::PictureBox::staticMetaObject.className(), QAccessible::Graphic}});
-    if (platform::RootWindowReadable()) {
-        platform::X11Screen screen;
+    platform::X11Screen screen;
+    if (screen.RootReadable()) {
         Form1 form(screen);
         platform::QuitWhenWindowDestroyed(form);
         form.show();
         return application.exec();
     }
     // XWayland reads only our own window; a drop elsewhere asks the desktop's picker.
-    platform::X11WindowScreen ownWindow;
     platform::PortalColourPicker desktopPicker;
-    Form1 form(ownWindow, &desktopPicker);
+    Form1 form(screen, &desktopPicker);
     platform::QuitWhenWindowDestroyed(form);
     form.show();
-    ownWindow.SetWindow(static_cast<std::uint32_t>(form.winId()));
+    screen.ReadOnlyWindow(static_cast<std::uint32_t>(form.winId()));
     return application.exec();
 }
