@@ -105,6 +105,7 @@ private:
     void RelatedColors_Click();
     // Ends a drag whose release will never come, after a tick's event pass.
     void DropIfReleaseLost(long arrowEventsBefore);
+    // window/copy_colour.cpp: copies the colour in the form picked from a menu.
     void PicColorDis_ContextMenu(QPoint at);
     // picking/desktop_picker.cpp
     void DesktopPicker_Picked(colour::ColorValue colour);
