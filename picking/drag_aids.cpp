@@ -1,5 +1,6 @@
 #include "drag_aids.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -125,6 +126,14 @@ bool DragAids::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             default:
                 break;
+        }
+    }
+    // Every other key goes where it would without the grab: to the focused control.
+    if (on_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && focus != &arrowBox_) {
+            QCoreApplication::sendEvent(focus, event);
+            return true;
         }
     }
     return QObject::eventFilter(watched, event);

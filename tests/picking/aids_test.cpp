@@ -175,7 +175,8 @@ TEST_F(AidsTest, AScreenThatCannotReadAnAreaGetsNoAids) {
     const ScreenPoint at{500, 420};
     ASSERT_NO_FATAL_FAILURE(StartDragAt(at));
     QTRY_COMPARE(Swatch(), Unique(at));
-    QTest::qWait(20);  // some ticks
+    const long ticks = screen.ContextsAcquired();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.ContextsAcquired() >= ticks + 3; }));
     Key(Qt::Key_Right);
     EXPECT_EQ(screen.GetCursorPos(), at);
     EXPECT_TRUE(Magnifier() == nullptr || !Magnifier()->isVisible());

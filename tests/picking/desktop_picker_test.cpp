@@ -142,7 +142,9 @@ TEST_F(DesktopPickerTest, AnswerAfterTheWindowClosedIsIgnored) {
 TEST_F(DesktopPickerTest, TicksOutsideOurWindowKeepTheColour) {
     QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
     screen.MovePointer(kOutside);
-    QTest::qWait(20);  // ticks run meanwhile; each reads nothing
+    // Some ticks run there; each reads nothing.
+    const long ticks = screen.ContextsAcquired();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.ContextsAcquired() >= ticks + 3; }));
     EXPECT_EQ(Swatch(), kFirst);
     EXPECT_EQ(TextOf(*form, "Text3"), std::to_string(kFirst));
     QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(300, 400));

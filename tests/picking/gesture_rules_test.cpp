@@ -90,7 +90,7 @@ TEST_F(GestureRules, TickWithNoButtonHeldDropsALostReleaseOnce) {
     EXPECT_FALSE(Box("Picture1")->testAttribute(Qt::WA_SetCursor));
     EXPECT_TRUE(form.UpdateRelated);
     EXPECT_EQ(form.HeldColorList[0], kOnScreen);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();  // whatever else was pending
     EXPECT_EQ(Pushes(kOnScreen), 1);
 }
 
@@ -101,7 +101,7 @@ TEST_F(GestureRules, QueuedReleaseIsNotDroppedTwice) {
     QueueRelease();  // handled inside the next tick's event pass
     form.SampleScreen();
     EXPECT_FALSE(Timer()->isActive());
-    QTest::qWait(20);
+    QCoreApplication::processEvents();  // whatever else was pending
     EXPECT_EQ(Pushes(kOnScreen), 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -91,7 +92,12 @@ TEST_P(PortalPickerTest, AnswerBecomesOneSignal) {
     EXPECT_TRUE(picker.RequestOpen());
     picker.Pick(kParent);  // still open: asks nothing more
     QTRY_VERIFY_WITH_TIMEOUT(picked.count() + cancelled.count() + failed.count() > 0, 10000);
-    QTest::qWait(50);  // a second answer, if any, would arrive meanwhile
+    // A second answer, if any, was sent before the portal answers a ping, and
+    // is delivered by the event pass after it.
+    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    QCoreApplication::processEvents();
 
     EXPECT_FALSE(picker.RequestOpen());
     EXPECT_EQ(picked.count(), c.outcome == Outcome::Picked ? 1 : 0);

@@ -30,7 +30,8 @@ inline constexpr std::uint32_t kKeyC = 0x0063;
 // asks; nothing if no one owns it or the owner does not answer in time.
 [[nodiscard]] std::optional<std::string> ClipboardText(XSession& x);
 
-// A viewable top-level window with this WM_NAME: its place on the root.
+// A viewable window with this WM_NAME, top-level or in a window manager's
+// frame: its place on the root.
 struct WindowPlace {
     int x = 0;
     int y = 0;

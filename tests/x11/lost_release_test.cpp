@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/real_program.h"
+#include "support/x_keyboard.h"
 #include "support/x_session.h"
 
 extern char** environ;
@@ -96,30 +97,7 @@ protected:
         wm_ = -1;
     }
 
-    void Key(std::uint32_t keysym) {
-        xcb_connection_t* c = x.Connection();
-        const xcb_setup_t* setup = xcb_get_setup(c);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        const auto map = std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)>(
-            xcb_get_keyboard_mapping_reply(
-                c,
-                xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
-                nullptr),
-            &std::free);
-        ASSERT_TRUE(map);
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-        for (int i = 0; i < count * map->keysyms_per_keycode; ++i) {
-            if (syms[i] == keysym) {
-                const auto code =
-                    static_cast<std::uint8_t>(setup->min_keycode + i / map->keysyms_per_keycode);
-                xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-                x.Sync();
-                return;
-            }
-        }
-        FAIL() << "no key for keysym " << keysym;
-    }
+    void Key(std::uint32_t keysym) { ASSERT_TRUE(xtest::TapKey(x, keysym)) << keysym; }
 
     std::optional<Rgb> At(Point client) {
         const Point p = OnScreen(client);
@@ -166,8 +144,10 @@ TEST_F(LostRelease, AboutBoxOpenedFromTheKeyboardMidDrag) {
     Key(0xff09);
     Key(0x20);
     x.Release();
-    std::this_thread::sleep_for(200ms);  // the box shows; its OK button has the focus
-    Key(0xff0d);                         // Return closes it
+    // Once the box shows, its OK button has the focus and Return closes it.
+    ASSERT_TRUE(WaitFor([&] { return xtest::ViewableWindowNamed(x, "Quarnel").has_value(); }))
+        << "the About box did not open";
+    Key(0xff0d);
     ExpectOneDropAndIdle();
 }
 
