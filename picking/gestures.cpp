@@ -88,12 +88,25 @@ void Form1::RelatedColors_Click() {
 }
 
 // When the pointer grab breaks (the window manager restarts, the window is
-// minimised, a dialog opens mid-drag) the release never comes. A tick whose
-// pointer query found no button held then drops the arrow as the release would
-// have. Run after the tick's event pass, so a release that was queued has run
-// already; a press or release in that pass leaves the question to the next tick.
+// minimised, a dialog opens mid-drag) the release never comes. A drag whose
+// pointer queries have found no button held, with no press or release since,
+// for kReleaseLostAfter is dropped as the release would have. Run after the
+// tick's event pass, so a release that was queued has run already. The wait is
+// there because the server can report the button up a moment before Qt's event
+// thread has handed the release on; a release that is merely late must not drop
+// twice.
 void Form1::DropIfReleaseLost(long arrowEventsBefore) {
-    if (Timer1->isActive() && arrowEvents_ == arrowEventsBefore && !screen_.ButtonsHeld()) {
+    if (!Timer1->isActive() || arrowEvents_ != arrowEventsBefore || screen_.ButtonsHeld()) {
+        releaseMissingSince_.reset();
+        return;
+    }
+    if (!releaseMissingSince_ || releaseMissingSince_->arrowEvents != arrowEvents_) {
+        releaseMissingSince_ = ReleaseMissing{arrowEvents_, {}};
+        releaseMissingSince_->clock.start();
+        return;
+    }
+    if (releaseMissingSince_->clock.elapsed() >= kReleaseLostAfter.count()) {
+        releaseMissingSince_.reset();
         Picture1_MouseUp(Qt::NoButton);
     }
 }

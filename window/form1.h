@@ -20,8 +20,11 @@
 // Each handler is named Control_Event and calls the routines it needs in order;
 // form1.cpp creates the controls from window/layout.h and wires the events.
 
+#include <QElapsedTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstddef>
+#include <optional>
 
 #include "colour/colour_value.h"
 #include "colour/held_strip.h"
@@ -138,6 +141,13 @@ private:
     bool sampling_ = false;
     // Presses and releases that Picture1 has had.
     long arrowEvents_ = 0;
+    // Since when the ticks of this drag have found no button held.
+    struct ReleaseMissing {
+        long arrowEvents = 0;  // Picture1's count then: a later press or release ends it
+        QElapsedTimer clock;
+    };
+    std::optional<ReleaseMissing> releaseMissingSince_;
+    static constexpr std::chrono::milliseconds kReleaseLostAfter{250};
     picking::DragAids* aids_ = nullptr;  // owned by the window
 
     // --- Controls, under their layout names (which are also their objectNames)

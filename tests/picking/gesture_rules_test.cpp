@@ -105,6 +105,20 @@ TEST_F(GestureRules, QueuedReleaseIsNotDroppedTwice) {
     EXPECT_EQ(Pushes(kOnScreen), 1);
 }
 
+// The server can report the button up before Qt hands the release on: ticks in
+// between must not drop, or the late release would drop a second time.
+TEST_F(GestureRules, ReleaseLateAfterTheButtonIsUpDropsOnce) {
+    Press("Picture1");
+    form.SampleScreen();
+    screen.HoldButtons(false);
+    for (int tick = 0; tick < 3; ++tick) form.SampleScreen();
+    EXPECT_TRUE(Timer()->isActive()) << "dropped while the release was still on its way";
+    QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Timer()->isActive());
+    EXPECT_EQ(Pushes(kOnScreen), 1);
+}
+
 TEST_F(GestureRules, PressRightAfterAQueuedReleaseStartsANewDrag) {
     Press("Picture1");
     form.SampleScreen();

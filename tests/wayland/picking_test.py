@@ -35,7 +35,7 @@ DESKTOP = {"point": (420, 700), "colour": (0x3C, 0x5A, 0x78)}  # run-with-sway's
 SLURP_PROBE = (1010, 10)  # desktop, away from every window: slurp's overlay tints it
 
 
-def wait_for(what, check, timeout=10.0):
+def wait_for(what, check, timeout=20.0):
     deadline = time.monotonic() + timeout
     while True:
         value = check()
@@ -134,13 +134,33 @@ def slurp_showing():
     return pixel(*SLURP_PROBE) != DESKTOP["colour"]
 
 
-def drag_out_and_drop(pointer, program, drop_at=(500, 600)):
-    pointer.move(program.at(ARROW_TIP))
+def x_pointer_at(point):
+    where = subprocess.run(["xdotool", "getmouselocation"], capture_output=True,
+                           text=True).stdout
+    return where.startswith(f"x:{point[0]} y:{point[1]} ")
+
+
+def start_drag(pointer, program, away):
+    """Presses on the arrow and moves to `away`; returns once the drag is under way."""
+    tip = program.at(ARROW_TIP)
+    # On a busy machine X may not have the pointer on the window yet: a press then
+    # goes nowhere. Wait until X reports it on the arrow's tip.
+    def on_tip():
+        pointer.move(tip)
+        return x_pointer_at(tip)
+    wait_for("X to see the pointer on the arrow", on_tip)
     pointer.send("press")
-    pointer.move((300, 300))
+    pointer.move(away)
+    # Lifted out of its box: the tip's black pixel is gone (the pointer, which the
+    # capture draws, is elsewhere now).
+    wait_for("the arrow to lift out of its box", lambda: program.pixel(ARROW_TIP) != (0, 0, 0))
+
+
+def drag_out_and_drop(pointer, program, drop_at=(500, 600)):
+    start_drag(pointer, program, (300, 300))
     pointer.move(drop_at)
     pointer.send("release")
-    wait_for("the desktop's colour picker (slurp)", slurp_showing)
+    wait_for("the desktop's colour picker (slurp)", slurp_showing, timeout=30.0)
 
 
 def pick_from(target):
@@ -171,9 +191,7 @@ def drop_on_own_window_then_click_a_shade(pointer, program):
     # Our own window is read exactly, with no portal: first a drop on SRed's track...
     wanted = program.pixel(SLIDER_TROUGH)
     assert wanted != program.pixel(SWATCH), "the slider track has the swatch's colour"
-    pointer.move(program.at(ARROW_TIP))
-    pointer.send("press")
-    pointer.move(program.at((SLIDER_TROUGH[0] - 40, SLIDER_TROUGH[1])))
+    start_drag(pointer, program, program.at((SLIDER_TROUGH[0] - 40, SLIDER_TROUGH[1])))
     pointer.move(program.at(SLIDER_TROUGH))
     pointer.send("release")
     wait_for(f"the drop onto our own window to pick {wanted}",
