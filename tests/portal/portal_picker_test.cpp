@@ -44,6 +44,14 @@ const PortalCase kCases[] = {
 
 constexpr std::uint32_t kParent = 0x2a0001f;
 
+// One whole line of the fake's output; a line may reach us in pieces.
+QByteArray ReadLine(QProcess& process) {
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(10000)) return {};
+    }
+    return process.readLine().trimmed();
+}
+
 class PortalPickerTest : public ::testing::TestWithParam<PortalCase> {
 protected:
     void TearDown() override {
@@ -58,18 +66,17 @@ protected:
         fake_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         fake_.start(QStringLiteral("/usr/bin/python3"),
                     QStringList{QStringLiteral(FAKE_PORTAL)} + arguments);
-        ASSERT_TRUE(fake_.waitForReadyRead(10000)) << "the fake portal did not start";
-        ASSERT_EQ(fake_.readLine().trimmed(), "ready");
+        ASSERT_EQ(ReadLine(fake_), "ready") << "the fake portal did not start";
         ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QStringLiteral("org.freedesktop.portal.Desktop")));
     }
 
-    // What the fake was asked, one "asked PARENT TOKEN" line per call.
+    // What the fake was asked, one "asked PARENT TOKEN" line per call. It
+    // prints each line before it answers, so the lines are there by now.
     QStringList Asked() {
-        fake_.waitForReadyRead(100);
         QStringList lines;
-        while (fake_.canReadLine()) {
-            lines << QString::fromUtf8(fake_.readLine().trimmed());
+        while (fake_.canReadLine() || fake_.waitForReadyRead(100)) {
+            if (fake_.canReadLine()) lines << QString::fromUtf8(fake_.readLine().trimmed());
         }
         return lines;
     }
@@ -120,17 +127,15 @@ TEST(PortalPicker, EachRequestHasItsOwnToken) {
     QProcess fake;
     fake.start(QStringLiteral("/usr/bin/python3"),
                {QStringLiteral(FAKE_PORTAL), QStringLiteral("cancel")});
-    ASSERT_TRUE(fake.waitForReadyRead(10000));
-    ASSERT_EQ(fake.readLine().trimmed(), "ready");
+    ASSERT_EQ(ReadLine(fake), "ready");
     platform::PortalColourPicker picker;
     QSignalSpy cancelled(&picker, &platform::ColourPicker::Cancelled);
     for (int request = 1; request <= 2; ++request) {
         picker.Pick(kParent);
         QTRY_COMPARE_WITH_TIMEOUT(cancelled.count(), request, 10000);
     }
-    fake.waitForReadyRead(100);
-    EXPECT_EQ(fake.readLine().trimmed(), "asked x11:2a0001f tintovo1");
-    EXPECT_EQ(fake.readLine().trimmed(), "asked x11:2a0001f tintovo2");
+    EXPECT_EQ(ReadLine(fake), "asked x11:2a0001f tintovo1");
+    EXPECT_EQ(ReadLine(fake), "asked x11:2a0001f tintovo2");
     fake.kill();
     fake.waitForFinished();
 }
