@@ -46,12 +46,7 @@ void Form1::ShowPickedColour(colour::ColorValue colour) {
 }
 
 bool Form1::PickOwnWindowPixel() {
-    const platform::ScreenPoint at = screen_.GetCursorPos();
-    colour::ColorValue pixel = platform::kInvalidPixel;
-    {
-        const platform::ScreenDC dc = screen_.GetDC();
-        pixel = dc.GetPixel(at);
-    }
+    const colour::ColorValue pixel = PixelUnderPointer();
     if (pixel == platform::kInvalidPixel) {
         return false;
     }

@@ -12,12 +12,7 @@ void Form1::SampleScreen() {
     const QScopedValueRollback inSample(sampling_, true);
     const long arrowEvents = arrowEvents_;
 
-    const platform::ScreenPoint at = screen_.GetCursorPos();
-    colour::ColorValue pixel = platform::kInvalidPixel;
-    {
-        const platform::ScreenDC dc = screen_.GetDC();
-        pixel = dc.GetPixel(at);
-    }
+    const colour::ColorValue pixel = PixelUnderPointer();
     // No pixel there (outside every monitor): keep the current colour and everything with it.
     if (pixel == platform::kInvalidPixel) {
         return;
@@ -30,6 +25,13 @@ void Form1::SampleScreen() {
     QCoreApplication::processEvents();
     DropIfReleaseLost(arrowEvents);
     FollowSwatch();
+}
+
+colour::ColorValue Form1::PixelUnderPointer() {
+    const platform::ScreenPoint at = screen_.GetCursorPos();
+    // The screen context lives only for this one read.
+    const platform::ScreenDC dc = screen_.GetDC();
+    return dc.GetPixel(at);
 }
 
 void Form1::FollowSwatch() {

@@ -119,6 +119,9 @@ private:
     void DropArrow();
     // Stops the ticks and puts the arrow back in its box.
     void EndDrag();
+    // The pixel under the pointer, in a screen context held for that read only
+    // (the first half of a sample); kInvalidPixel where there is none.
+    colour::ColorValue PixelUnderPointer();
     // Sliders and readouts follow the swatch (the second half of a sample).
     void FollowSwatch();
     // Makes `colour` current as a sample of it would.
