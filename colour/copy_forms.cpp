@@ -2,21 +2,11 @@
 
 #include <algorithm>
 
+#include "rounding.h"
+
 namespace colour {
 
 namespace {
-
-// numerator / denominator to the nearest integer, halves to even; both positive
-// or a zero numerator. Integer arithmetic, so no value lands on the wrong side
-// of a half through a binary fraction.
-int RoundHalfEven(int numerator, int denominator) {
-    const int quotient = numerator / denominator;
-    const int twiceRemainder = 2 * (numerator % denominator);
-    if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 != 0)) {
-        return quotient + 1;
-    }
-    return quotient;
-}
 
 std::string Channels(ColorValue value) {
     const ChannelTexts texts = ChannelTextsOf(value);

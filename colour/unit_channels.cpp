@@ -1,6 +1,6 @@
 #include "unit_channels.h"
 
-#include <cmath>
+#include "rounding.h"
 
 namespace colour {
 
@@ -10,8 +10,7 @@ std::optional<int> ChannelFromUnit(double fraction) {
     if (!(fraction >= 0.0 && fraction <= 1.0)) {  // also false for NaN
         return std::nullopt;
     }
-    // nearbyint rounds halves to even in the default rounding mode.
-    return static_cast<int>(std::nearbyint(fraction * 255.0));
+    return static_cast<int>(RoundHalfEven(fraction * 255.0));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "form1.h"
 #include "platform/accessible_role.h"
@@ -26,27 +27,25 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1;
     QApplication application(qtArgc, qtArgv);
     fonts.join();
-    // Qt's offscreen backend answers the X11 question with a null connection.
-    const auto* x11 = application.nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr) {
-        std::fprintf(stderr, "tintovo: cannot start: needs an X11 or XWayland display\n");
-        return EXIT_FAILURE;
-    }
     platform::InstallAccessibleRoles(
         {{Form1::staticMetaObject.className(), QAccessible::Window},
          {platform::PictureBox::staticMetaObject.className(), QAccessible::Graphic}});
     platform::X11Screen screen;
-    if (screen.RootReadable()) {
-        Form1 form(screen);
-        platform::QuitWhenWindowDestroyed(form);
-        form.show();
-        return application.exec();
+    // Qt's offscreen backend answers the X11 question with a null connection.
+    if (!screen.Connected()) {
+        std::fprintf(stderr, "tintovo: cannot start: needs an X11 or XWayland display\n");
+        return EXIT_FAILURE;
     }
     // XWayland reads only our own window; a drop elsewhere asks the desktop's picker.
-    platform::PortalColourPicker desktopPicker;
-    Form1 form(screen, &desktopPicker);
+    std::optional<platform::PortalColourPicker> desktopPicker;
+    if (!screen.RootReadable()) {
+        desktopPicker.emplace();
+    }
+    Form1 form(screen, desktopPicker ? &*desktopPicker : nullptr);
     platform::QuitWhenWindowDestroyed(form);
     form.show();
-    screen.ReadOnlyWindow(static_cast<std::uint32_t>(form.winId()));
+    if (desktopPicker) {
+        screen.ReadOnlyWindow(static_cast<std::uint32_t>(form.winId()));
+    }
     return application.exec();
 }
