@@ -10,10 +10,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "assets/arrow.h"
 #include "assets/arrow.xpm"
 #include "assets/tintovo.xpm"
 #include "layout.h"
-#include "picking/drag_aids.h"
 #include "platform/colour_picker.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
@@ -63,7 +63,7 @@ struct RowFor {
 
 namespace {
 
-constexpr QPoint kArrowHotSpot(15, 7);  // the arrow's tip
+constexpr QPoint kArrowHotSpot(assets::kArrowHotX, assets::kArrowHotY);
 
 QFont ArialFont() {
     QFont font(QStringLiteral("Arial"));
@@ -150,7 +150,7 @@ Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker)
     Timer1->setTimerType(Qt::PreciseTimer);
 
     ChainTabOrder();
-    aids_ = new picking::DragAids(screen_, *Picture1, *this);
+    MakePickState();
     PicColorDis->setContextMenuPolicy(Qt::CustomContextMenu);
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "colour/case_name.h"
 #include "platform/screen.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, Decode, ::testing::Values(
                PixelFormat::Indexed({1, 1, 32, false}, VisualClass::StaticGray, Colormap(2)),
                {0xFF}, 0, platform::kInvalidPixel},
     DecodeCase{"nothing_read", PixelFormat(), {1, 2, 3, 4}, 0, platform::kInvalidPixel}),
-    colour::testing::CaseName<DecodeCase>);
+    testsupport::CaseName<DecodeCase>);
 // clang-format on
 
 TEST(PixelFormat, EveryPixelOf565ReadsAsTheServersEntries) {
