@@ -28,8 +28,8 @@ struct Reading {
 [[nodiscard]] Reading ReadUnderPointer(platform::Screen& screen, const DragAids& aids);
 
 struct PickState {
-    PickState(platform::Screen& screen, platform::PictureBox& arrowBox, QWidget& window)
-        : screen(screen), aids(screen, arrowBox, window) {}
+    PickState(platform::Screen& read, platform::PictureBox& arrowBox, QWidget& window)
+        : screen(read), aids(read, arrowBox, window) {}
 
     // A press on the arrow (again, for a second button) and the drag's end
     // (picking/gestures.cpp); the screen hears of each drag once.

@@ -137,7 +137,7 @@ Sample X11Screen::ReadPixel(ScreenPoint at, bool wantArea) {
             x_.TakeColour(root, x_.SendColourQuery(root, pixel), pixel);
         }
     }
-    Sample sample{root.format.ColourOf(pixel), std::nullopt};
+    Sample sample{root.format.ColourOfValue(pixel), std::nullopt};
     if (place.area) {
         sample.area = AreaOf(root, at, rect, data, sample.colour);
     }

@@ -126,9 +126,11 @@ private:
     void MakePickState();
 
     // --- Building the window (form1.cpp) -------------------------------------
-    // Creates the control of one layout row; the row is checked while compiling.
+    // Creates every control of the layout table, in its order.
+    void MakeControls();
+    // The control of one layout row; the row and its kind are checked while compiling.
     template <class Control>
-    Control* Make(window::RowFor<Control> row);
+    Control* Made(window::RowFor<Control> row);
     void ChainTabOrder();
 
     platform::Screen& screen_;
