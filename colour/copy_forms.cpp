@@ -25,12 +25,12 @@ Hsl HslOf(ColorValue value) {
     const int spread = most - least;
 
     Hsl hsl;
-    hsl.lightness = RoundHalfEven(sum * 100, 510);
+    hsl.lightness = DivideRoundingHalfEven(sum * 100, 510);
     if (spread == 0) {
         return hsl;
     }
     // Saturation is spread / (2 * lightness), or spread / (2 - 2 * lightness) above one half.
-    hsl.saturation = RoundHalfEven(spread * 100, sum <= 255 ? sum : 510 - sum);
+    hsl.saturation = DivideRoundingHalfEven(spread * 100, sum <= 255 ? sum : 510 - sum);
     // The hue in degrees times spread, kept in [0, 360 * spread).
     int hue = 0;
     if (most == red) {
@@ -40,7 +40,7 @@ Hsl HslOf(ColorValue value) {
     } else {
         hue = 60 * (red - green) + 240 * spread;
     }
-    hsl.hue = RoundHalfEven(hue, spread) % 360;
+    hsl.hue = DivideRoundingHalfEven(hue, spread) % 360;
     return hsl;
 }
 

@@ -11,10 +11,10 @@ namespace colour {
 [[nodiscard]] inline float RoundHalfEven(float value) { return std::nearbyint(value); }
 [[nodiscard]] inline double RoundHalfEven(double value) { return std::nearbyint(value); }
 
-// numerator / denominator to the nearest integer, halves to even, for a
+// numerator / denominator, rounded to the nearest integer, halves to even, for a
 // positive denominator and a numerator of zero or more. Integer arithmetic, so
 // an exact half is never pushed to the wrong side by a binary fraction.
-[[nodiscard]] constexpr int RoundHalfEven(int numerator, int denominator) {
+[[nodiscard]] constexpr int DivideRoundingHalfEven(int numerator, int denominator) {
     const int quotient = numerator / denominator;
     const int twiceRemainder = 2 * (numerator % denominator);
     if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 != 0)) {

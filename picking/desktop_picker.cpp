@@ -1,12 +1,9 @@
-// Picking where X cannot read the screen (an X11 program on a Wayland desktop):
-// our own window is still read exactly, and a drop anywhere else has asked the
-// desktop's colour picker (Picture1_MouseUp), whose answer lands here.
+// The desktop colour picker's answers to a drop that our own screen could not
+// read (picking/gestures.cpp asks it).
 #include <QString>
 
-#include "platform/colour_picker.h"
+#include "picking/pick_state.h"
 #include "platform/message_box.h"
-#include "platform/picture_box.h"
-#include "platform/screen.h"
 #include "window/form1.h"
 
 namespace {
@@ -18,7 +15,7 @@ const char* const kNoPickerText =
 
 }  // namespace
 
-// As if the drag had ended over that pixel: a last tick samples it, then the drop.
+// As if the drag had ended over that pixel: the colour becomes current, then the drop.
 void Form1::DesktopPicker_Picked(colour::ColorValue colour) {
     if (!isVisible()) {
         return;  // the window closed while the desktop was asking
@@ -30,26 +27,10 @@ void Form1::DesktopPicker_Picked(colour::ColorValue colour) {
 
 // Nothing was picked, so nothing changes; the user is told once why.
 void Form1::DesktopPicker_Failed() {
-    if (!isVisible() || toldNoPicker_) {
+    if (!isVisible() || pick_->toldNoPicker) {
         return;
     }
-    toldNoPicker_ = true;
+    pick_->toldNoPicker = true;
     platform::ShowNotice(this, windowTitle(), QString::fromLatin1(kNoPickerText))
         ->setObjectName(QStringLiteral("NoColourPicker"));
-}
-
-void Form1::ShowPickedColour(colour::ColorValue colour) {
-    if (colour != PicColorDis->BackColor()) {
-        PicColorDis->SetBackColor(colour);
-    }
-    FollowSwatch();
-}
-
-bool Form1::PickOwnWindowPixel() {
-    const colour::ColorValue pixel = PixelUnderPointer();
-    if (pixel == platform::kInvalidPixel) {
-        return false;
-    }
-    ShowPickedColour(pixel);
-    return true;
 }

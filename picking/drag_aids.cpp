@@ -5,28 +5,12 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
-#include <cmath>
 
 #include "magnifier.h"
+#include "platform/geometry.h"
 #include "platform/picture_box.h"
-#include "platform/screen.h"
 
 namespace picking {
-
-namespace {
-
-// Physical pixels of a rectangle in Qt's device-independent ones: a screen keeps
-// its physical top-left corner and scales what lies beyond it.
-platform::ScreenRect Physical(const QRect& logical, const QScreen& screen) {
-    const QPoint origin = screen.geometry().topLeft();
-    const qreal ratio = screen.devicePixelRatio();
-    auto scale = [ratio](int value) { return static_cast<int>(std::lround(value * ratio)); };
-    const QPoint from = logical.topLeft() - origin;
-    return {origin.x() + scale(from.x()), origin.y() + scale(from.y()), scale(logical.width()),
-            scale(logical.height())};
-}
-
-}  // namespace
 
 DragAids::DragAids(platform::Screen& screen, platform::PictureBox& arrowBox, QWidget& window)
     : QObject(&window),
@@ -43,7 +27,7 @@ void DragAids::Begin() {
     if (!screen_.CanReadArea()) {
         return;
     }
-    on_ = true;
+    active_ = true;
     const qreal ratio = arrowBox_.devicePixelRatioF();
     const QCursor arrow = arrowBox_.MouseIcon(ratio);
     pointer_ = {arrow.pixmap().width(), arrow.pixmap().height(), arrow.hotSpot().x(),
@@ -51,21 +35,32 @@ void DragAids::Begin() {
     size_ = MagnifierSizeFor(ratio);
     monitors_.clear();
     for (const QScreen* monitor : QGuiApplication::screens()) {
-        monitors_.push_back(Physical(monitor->geometry(), *monitor));
+        monitors_.push_back(platform::ToPhysical(monitor->geometry(), *monitor));
     }
     const QScreen* own = window_.screen();
-    windowRect_ = own != nullptr ? Physical(window_.frameGeometry(), *own) : platform::ScreenRect{};
-    screen_.WantArea(true);
+    windowRect_ = own != nullptr ? platform::ToPhysical(window_.frameGeometry(), *own)
+                                 : platform::ScreenRect{};
     // Keys go to the arrow for the drag's length, wherever the pointer is and
     // whichever window the desktop's focus policy would give them to.
     arrowBox_.grabKeyboard();
 }
 
-void DragAids::Follow() {
-    if (!on_) {
+bool DragAids::MagnifierCovers(platform::ScreenPoint at) const {
+    return magnifier_->isVisible() && place_.Contains(at);
+}
+
+platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPoint at) const {
+    if (active_ && MagnifierCovers(at)) {
+        return {};
+    }
+    return dc.Read(at, active_);
+}
+
+void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample) {
+    if (!active_) {
         return;
     }
-    const platform::PixelArea& area = screen_.Area();
+    const platform::PixelArea area = sample.area.value_or(platform::PixelArea::Unread(at));
     if (windowRect_.Contains(area.centre)) {
         HideMagnifier();
         return;
@@ -76,7 +71,7 @@ void DragAids::Follow() {
     }
     // Nothing read there: off the screen, or on another X screen. Under the
     // magnifier itself the read is refused, and the magnifier moves away.
-    const bool underMagnifier = magnifier_->isVisible() && place_.Contains(area.centre);
+    const bool underMagnifier = MagnifierCovers(area.centre);
     const auto place =
         area.At(0, 0) == platform::kInvalidPixel && !underMagnifier
             ? std::nullopt
@@ -89,26 +84,21 @@ void DragAids::Follow() {
     }
     magnifier_->Show(area, *place, size_);
     place_ = *place;
-    screen_.SetOwnOverlay(place_);
 }
 
 void DragAids::End() {
-    if (!on_) {
+    if (!active_) {
         return;
     }
-    on_ = false;
+    active_ = false;
     arrowBox_.releaseKeyboard();
-    screen_.WantArea(false);
     HideMagnifier();
 }
 
-void DragAids::HideMagnifier() {
-    magnifier_->hide();
-    screen_.SetOwnOverlay(std::nullopt);
-}
+void DragAids::HideMagnifier() { magnifier_->hide(); }
 
 bool DragAids::eventFilter(QObject* watched, QEvent* event) {
-    if (on_ && event->type() == QEvent::KeyPress) {
+    if (active_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         const int step = key->modifiers().testFlag(Qt::ShiftModifier) ? 10 : 1;
         switch (key->key()) {
@@ -129,7 +119,7 @@ bool DragAids::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     // Every other key goes where it would without the grab: to the focused control.
-    if (on_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (active_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         QWidget* focus = QApplication::focusWidget();
         if (focus != nullptr && focus != &arrowBox_) {
             QCoreApplication::sendEvent(focus, event);

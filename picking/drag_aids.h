@@ -6,12 +6,12 @@
 
 #include "magnifier_placement.h"
 #include "platform/pixel_area.h"
+#include "platform/screen.h"
 
 class QWidget;
 
 namespace platform {
 class PictureBox;
-class Screen;
 }  // namespace platform
 
 namespace picking {
@@ -23,6 +23,7 @@ class Magnifier;
 //   area that each tick's single read took around the pixel it read;
 // - the arrow keys move the pointer by one physical pixel, ten with Shift.
 // On a screen that cannot read an area they stay off and change nothing.
+// Reads of the pixel under the pointer ask them what to read (Read).
 class DragAids final : public QObject {
     Q_OBJECT
 
@@ -32,23 +33,30 @@ public:
     ~DragAids() override;
 
     void Begin();
-    // After each tick's sample: shows the area that it read.
-    void Follow();
+    // The tick's read at `at` in `dc`: with the area around it while the aids
+    // are active, and refused (kInvalidPixel) where the magnifier covers the
+    // point, since the read would see the magnifier rather than what lies under
+    // the pointer; the pick then keeps its colour and the magnifier moves away.
+    [[nodiscard]] platform::Sample Read(const platform::ScreenDC& dc,
+                                        platform::ScreenPoint at) const;
+    // After each tick's sample: shows the area that it read at `at`.
+    void Follow(platform::ScreenPoint at, const platform::Sample& sample);
     void End();
 
-    [[nodiscard]] bool On() const { return on_; }
+    [[nodiscard]] bool Active() const { return active_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void HideMagnifier();
+    [[nodiscard]] bool MagnifierCovers(platform::ScreenPoint at) const;
 
     platform::Screen& screen_;
     platform::PictureBox& arrowBox_;
     QWidget& window_;
     Magnifier* magnifier_ = nullptr;  // owned by the window
-    bool on_ = false;
+    bool active_ = false;
     // Fixed for the length of one drag.
     PointerImage pointer_;
     MagnifierSize size_;

@@ -1,49 +1,113 @@
+// The pick gestures and the life of a drag: the press, the ticks, the drop, a
+// release that never comes, and the strip clicks.
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdint>
 
 #include "colour/number_text.h"
-#include "picking/drag_aids.h"
+#include "picking/pick_state.h"
 #include "platform/colour_picker.h"
 #include "platform/picture_box.h"
 #include "platform/screen.h"
 #include "window/form1.h"
 #include "window/readout_text.h"
 
+namespace picking {
+
+void PickState::BeginDrag() {
+    lostRelease.Reset();
+    if (!dragging) {
+        dragging = true;
+        screen.BeginDrag();
+    }
+    aids.Begin();
+}
+
+void PickState::EndDrag() {
+    aids.End();
+    lostRelease.Reset();
+    if (dragging) {
+        dragging = false;
+        screen.EndDrag();
+    }
+}
+
+}  // namespace picking
+
+void Form1::PickStateDeleter::operator()(picking::PickState* state) const { delete state; }
+
+void Form1::MakePickState() { pick_.reset(new picking::PickState(screen_, *Picture1, *this)); }
+
 // Pressing any button on the arrow lifts it out of its box and turns it into
 // the pointer; from then on every tick samples the pixel under its tip. The
 // implicit pointer grab of the press sends the release here wherever it happens.
 void Form1::Picture1_MouseDown(Qt::MouseButton) {
-    ++arrowEvents_;
+    ++pick_->arrowEvents;
     Picture1->ClearPicture();
     Picture1->UseCustomPointer(true);
     UpdateRelated = false;
     Timer1->start();
-    aids_->Begin();
+    pick_->BeginDrag();
 }
 
 void Form1::Timer1_Timer() {
+    picking::PickState& pick = *pick_;
     // A release and a new press handled inside a sample's event pass restart
     // the timer, whose tick would otherwise start a second sample inside the first.
-    if (!sampling_) {
-        SampleScreen();
-        aids_->Follow();
+    if (pick.sampling) {
+        return;
     }
+    SampleScreen();
+    // The drag may have ended inside the sample's event pass.
+    if (!Timer1->isActive()) {
+        return;
+    }
+    const picking::Reading read = pick.lastRead;
+    pick.aids.Follow(read.cursor.at, read.sample);
+    // Run whether or not the pixel could be read, after the event pass, so that
+    // a release that was queued has run already.
+    const auto lost = pick.lostRelease.Tick(pick.arrowEvents, read.cursor.buttonsHeld,
+                                            picking::LostRelease::Clock::now(), read.sample.colour);
+    if (!lost) {
+        return;
+    }
+    // Dropped as the release would have, with the colour read where the user let go.
+    ++pick.arrowEvents;
+    const bool readThere = *lost != platform::kInvalidPixel;
+    if (readThere) {
+        ShowPickedColour(*lost);
+    }
+    DropOrAskTheDesktop(readThere);
 }
 
 // Every release drops the arrow, including a second button's after the drag ended.
-// Where only our own window can be read, a drop anywhere else asks the desktop's
-// picker instead, and its answer finishes the drop (picking/desktop_picker.cpp).
 void Form1::Picture1_MouseUp(Qt::MouseButton) {
-    ++arrowEvents_;
-    if (desktopPicker_ != nullptr && !PickOwnWindowPixel()) {
-        EndDrag();
-        UpdateRelated = true;
-        desktopPicker_->Pick(static_cast<std::uint32_t>(winId()));
+    ++pick_->arrowEvents;
+    if (screen_.Reaches() == platform::Reach::Everywhere) {
+        DropArrow();
         return;
     }
-    DropArrow();
+    // Only our own windows can be read: the pixel at the release, if it is ours.
+    const platform::Sample sample = picking::ReadUnderPointer(screen_, pick_->aids).sample;
+    if (sample.Readable()) {
+        ShowPickedColour(sample.colour);
+    }
+    DropOrAskTheDesktop(sample.Readable());
+}
+
+// Where only our own windows can be read, a drop whose pixel could not be read
+// asks the desktop's picker instead, and its answer finishes the drop
+// (picking/desktop_picker.cpp); everywhere else the swatch's colour is dropped.
+void Form1::DropOrAskTheDesktop(bool pixelRead) {
+    if (pixelRead || screen_.Reaches() == platform::Reach::Everywhere ||
+        desktopPicker_ == nullptr) {
+        DropArrow();
+        return;
+    }
+    EndDrag();
+    UpdateRelated = true;
+    desktopPicker_->Pick(static_cast<std::uint32_t>(winId()));
 }
 
 void Form1::DropArrow() {
@@ -65,7 +129,7 @@ void Form1::DropArrow() {
 
 void Form1::EndDrag() {
     Timer1->stop();
-    aids_->End();
+    pick_->EndDrag();
     Picture1->UseCustomPointer(false);
     Picture1->SetPicture(picture2->pixmap());
 }
@@ -85,28 +149,4 @@ void Form1::RelatedColors_Click() {
     PushHeldColor(PicColorDis->BackColor());
     DrawHeldColors();
     UpdateRelated = true;
-}
-
-// When the pointer grab breaks (the window manager restarts, the window is
-// minimised, a dialog opens mid-drag) the release never comes. A drag whose
-// pointer queries have found no button held, with no press or release since,
-// for kReleaseLostAfter is dropped as the release would have. Run after the
-// tick's event pass, so a release that was queued has run already. The wait is
-// there because the server can report the button up a moment before Qt's event
-// thread has handed the release on; a release that is merely late must not drop
-// twice.
-void Form1::DropIfReleaseLost(long arrowEventsBefore) {
-    if (!Timer1->isActive() || arrowEvents_ != arrowEventsBefore || screen_.ButtonsHeld()) {
-        releaseMissingSince_.reset();
-        return;
-    }
-    if (!releaseMissingSince_ || releaseMissingSince_->arrowEvents != arrowEvents_) {
-        releaseMissingSince_ = ReleaseMissing{arrowEvents_, {}};
-        releaseMissingSince_->clock.start();
-        return;
-    }
-    if (releaseMissingSince_->clock.elapsed() >= kReleaseLostAfter.count()) {
-        releaseMissingSince_.reset();
-        Picture1_MouseUp(Qt::NoButton);
-    }
 }

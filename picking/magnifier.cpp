@@ -1,36 +1,15 @@
 #include "magnifier.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <cmath>
 
+#include "platform/geometry.h"
 #include "platform/qt_colour.h"
 
 namespace picking {
 
-namespace {
-
 using platform::kAreaRadius;
 using platform::kInvalidPixel;
-
-// Qt places windows in device-independent pixels: a screen keeps its physical
-// top-left corner and scales what lies beyond it.
-QPoint LogicalPosition(const platform::ScreenRect& place) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        const QRect logical = screen->geometry();
-        const qreal ratio = screen->devicePixelRatio();
-        const QRect physical(logical.topLeft(), (QSizeF(logical.size()) * ratio).toSize());
-        if (physical.contains(place.x, place.y)) {
-            return logical.topLeft() +
-                   QPoint(static_cast<int>(std::lround((place.x - logical.x()) / ratio)),
-                          static_cast<int>(std::lround((place.y - logical.y()) / ratio)));
-        }
-    }
-    return {place.x, place.y};
-}
-
-}  // namespace
 
 Magnifier::Magnifier(QWidget* owner)
     : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
@@ -51,7 +30,7 @@ void Magnifier::Show(const platform::PixelArea& area, const platform::ScreenRect
     if (place != place_ || !isVisible()) {
         place_ = place;
         const qreal ratio = devicePixelRatioF();
-        setGeometry(QRect(LogicalPosition(place),
+        setGeometry(QRect(platform::ToLogical({place.x, place.y}),
                           QSize(static_cast<int>(std::ceil(place.width / ratio)),
                                 static_cast<int>(std::ceil(place.height / ratio)))));
     }

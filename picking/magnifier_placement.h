@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "assets/arrow.h"
 #include "platform/pixel_area.h"
 
 namespace picking {
@@ -15,8 +16,8 @@ namespace picking {
 struct PointerImage {
     int width = 32;
     int height = 32;
-    int hotX = 15;
-    int hotY = 7;
+    int hotX = assets::kArrowHotX;
+    int hotY = assets::kArrowHotY;
 };
 
 // The magnifier's size for a device pixel ratio: kAreaSide cells of 8 physical

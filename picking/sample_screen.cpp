@@ -1,37 +1,58 @@
+// Making a colour current: the sample of the pixel under the pointer, and the
+// same steps for a colour that a drop or the desktop's picker brings.
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 
+#include "picking/pick_state.h"
 #include "platform/picture_box.h"
-#include "platform/screen.h"
 #include "platform/scroll_bar.h"
 #include "window/form1.h"
 #include "window/readout_text.h"
 
-void Form1::SampleScreen() {
-    const QScopedValueRollback inSample(sampling_, true);
-    const long arrowEvents = arrowEvents_;
+namespace picking {
 
-    const colour::ColorValue pixel = PixelUnderPointer();
-    // No pixel there (outside every monitor): keep the current colour and everything with it.
-    if (pixel == platform::kInvalidPixel) {
+Reading ReadUnderPointer(platform::Screen& screen, const DragAids& aids) {
+    const platform::CursorPos cursor = screen.GetCursorPos();
+    // The screen context lives only for this one read.
+    const platform::ScreenDC dc = screen.GetDC();
+    return {cursor, aids.Read(dc, cursor.at)};
+}
+
+}  // namespace picking
+
+namespace {
+
+// The swatch is written only when the colour differs, so a pointer at rest repaints nothing.
+void SetSwatch(platform::PictureBox& swatch, colour::ColorValue colour) {
+    if (colour != swatch.BackColor()) {
+        swatch.SetBackColor(colour);
+    }
+}
+
+}  // namespace
+
+void Form1::SampleScreen() {
+    pick_->lastRead = picking::ReadUnderPointer(screen_, pick_->aids);
+    const platform::Sample& sample = pick_->lastRead.sample;
+    // No pixel there (outside every monitor, or not ours to read): keep the
+    // current colour and everything with it.
+    if (!sample.Readable()) {
         return;
     }
-    if (pixel != PicColorDis->BackColor()) {
-        PicColorDis->SetBackColor(pixel);
-    }
+    SetSwatch(*PicColorDis, sample.colour);
 
     // Repaints happen here, and the release that ends a drag may run here too.
-    QCoreApplication::processEvents();
-    DropIfReleaseLost(arrowEvents);
+    {
+        const QScopedValueRollback inSample(pick_->sampling, true);
+        QCoreApplication::processEvents();
+    }
     FollowSwatch();
 }
 
-colour::ColorValue Form1::PixelUnderPointer() {
-    const platform::ScreenPoint at = screen_.GetCursorPos();
-    // The screen context lives only for this one read.
-    const platform::ScreenDC dc = screen_.GetDC();
-    return dc.GetPixel(at);
+void Form1::ShowPickedColour(colour::ColorValue colour) {
+    SetSwatch(*PicColorDis, colour);
+    FollowSwatch();
 }
 
 void Form1::FollowSwatch() {

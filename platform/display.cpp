@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "x11_formats.h"
+
 namespace platform {
 
 namespace {
@@ -40,19 +42,11 @@ namespace {
 // Whether Qt's X backend can draw on this screen: it paints only TrueColor and
 // DirectColor visuals of 15 bits or more (at depth 8 its painter has no engine).
 std::optional<std::string> DrawingProblem(const xcb_screen_t& screen) {
-    for (auto depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem != 0;
-         xcb_depth_next(&depth)) {
-        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem != 0;
-             xcb_visualtype_next(&visual)) {
-            if (visual.data->visual_id != screen.root_visual) {
-                continue;
-            }
-            const bool decomposed = visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
-                                    visual.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
-            if (decomposed && screen.root_depth >= 15) {
-                return std::nullopt;
-            }
-        }
+    const xcb_visualtype_t* visual = RootVisual(screen);
+    const bool decomposed = visual != nullptr && (visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                                                  visual->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
+    if (decomposed && screen.root_depth >= 15) {
+        return std::nullopt;
     }
     return "cannot start: the X screen has " + std::to_string(screen.root_depth) +
            "-bit colour, and the program draws only on screens of 15 bits or more in true or "

@@ -13,23 +13,25 @@ void MemoryScreen::AcquireContext() {
     ++acquired_;
 }
 
-colour::ColorValue MemoryScreen::GetPixel(ScreenPoint at) {
+colour::ColorValue MemoryScreen::At(ScreenPoint p) const {
+    return image_.valid(p.x, p.y) ? FromQColor(image_.pixelColor(p.x, p.y)) : kInvalidPixel;
+}
+
+Sample MemoryScreen::ReadPixel(ScreenPoint at, bool wantArea) {
     if (open_ <= 0) {
-        return kInvalidPixel;
+        return {};
     }
     ++reads_;
-    auto read = [this](ScreenPoint p) {
-        return image_.valid(p.x, p.y) ? FromQColor(image_.pixelColor(p.x, p.y)) : kInvalidPixel;
-    };
-    if (areaWanted_ && areaReadable_) {
-        area_ = PixelArea::Unread(at);
+    Sample sample{At(at), std::nullopt};
+    if (wantArea && areaReadable_) {
+        PixelArea& area = sample.area.emplace(PixelArea::Unread(at));
         for (int dy = -kAreaRadius; dy <= kAreaRadius; ++dy) {
             for (int dx = -kAreaRadius; dx <= kAreaRadius; ++dx) {
-                area_.Set(dx, dy, read({at.x + dx, at.y + dy}));
+                area.Set(dx, dy, At({at.x + dx, at.y + dy}));
             }
         }
     }
-    return read(at);
+    return sample;
 }
 
 void MemoryScreen::MovePointerBy(int dx, int dy) {

@@ -123,7 +123,7 @@ bool PixelFormat::Dynamic() const {
            class_ == VisualClass::DirectColor;
 }
 
-colour::ColorValue PixelFormat::ColourOf(std::uint32_t pixel) const {
+colour::ColorValue PixelFormat::ColourOfValue(std::uint32_t pixel) const {
     if (!readable_) {
         return kInvalidPixel;
     }

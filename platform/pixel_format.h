@@ -2,7 +2,7 @@
 
 // What the pixels of one X screen mean: how a Z-pixmap image stores them and
 // which colour each pixel value shows. Plain values, no X connection, so every
-// server's format can be checked headless; x11_screen.cpp builds one per
+// server's format can be checked headless; x11_formats.cpp builds one per
 // screen from the connection's setup and the server's own colour answers.
 //
 // A channel reads as the server reports that pixel (QueryColors on the default
@@ -82,10 +82,10 @@ public:
     [[nodiscard]] bool Dynamic() const;
 
     // The colour of a pixel value; kInvalidPixel outside the colormap.
-    [[nodiscard]] colour::ColorValue ColourOf(std::uint32_t pixel) const;
+    [[nodiscard]] colour::ColorValue ColourOfValue(std::uint32_t pixel) const;
     // The colour of pixel `x` of an image row.
     [[nodiscard]] colour::ColorValue Decode(std::span<const std::uint8_t> row, int x) const {
-        return ColourOf(layout_.PixelValue(row, x));
+        return ColourOfValue(layout_.PixelValue(row, x));
     }
 
     // The pixel values whose server colours Decomposed needs: each channel's

@@ -1,8 +1,25 @@
 #pragma once
 
 // Reading the screen: where the pointer is and what colour a pixel has, in the
-// screen's own (physical) pixels. One X11 implementation for the program and an
-// in-memory one for headless tests.
+// screen's own (physical) pixels.
+//
+// The seam holds no state that a caller must set first. A read is a question
+// with its answer as a value; what a screen can do is a flag it reports.
+// Contract for an implementation:
+// - GetCursorPos answers with the pointer's position and, from the same query,
+//   whether a button is held (true when it cannot tell, so that no drag is
+//   taken for ended).
+// - A read inside a context (GetDC ... release) returns a Sample. A pixel that
+//   cannot be read is kInvalidPixel, for any reason: off every monitor, not
+//   ours where only our own windows can be read, or not captured yet on a
+//   screen that captures asynchronously. Reads never block on the user.
+// - The area is filled only when asked for and CanReadArea(); its centre is
+//   the very pixel read, taken from the same read.
+// - BeginDrag and EndDrag bracket a drag of the arrow, for a screen that must
+//   prepare its reads (capture the outputs at the press, say). The reads of a
+//   drag, like every other read, come only between the two on the UI thread.
+// The program's screen is chosen in one place (platform/platform_loader.h);
+// an in-memory one serves the headless tests.
 
 #include <optional>
 
@@ -11,61 +28,60 @@
 
 namespace platform {
 
+// What one pointer query found.
+struct CursorPos {
+    ScreenPoint at;
+    bool buttonsHeld = true;
+
+    friend bool operator==(const CursorPos&, const CursorPos&) = default;
+};
+
+// What one read found: the colour at the point, and the area around it when
+// it was asked for and the screen reads areas.
+struct Sample {
+    colour::ColorValue colour = kInvalidPixel;
+    std::optional<PixelArea> area;
+
+    [[nodiscard]] bool Readable() const { return colour != kInvalidPixel; }
+};
+
+// Where a screen can read at all.
+enum class Reach {
+    Everywhere,      // every monitor, though a single read may still fail
+    OwnWindowsOnly,  // only the pixels of our own windows (X11 on a Wayland desktop)
+};
+
 class ScreenDC;
 
 class Screen {
 public:
     virtual ~Screen() = default;
 
-    // The pointer's position on the whole screen.
-    [[nodiscard]] virtual ScreenPoint GetCursorPos() = 0;
-    // Whether a pointer button was down at the last GetCursorPos. A screen
-    // that cannot tell says true, so that no drag is taken for ended.
-    [[nodiscard]] virtual bool ButtonsHeld() const { return true; }
-
+    [[nodiscard]] virtual CursorPos GetCursorPos() = 0;
     // A context for reading pixels anywhere on the screen; released when it goes
     // out of scope.
     [[nodiscard]] ScreenDC GetDC();
 
-    // For the picking aids. A screen that cannot read an area around a point
-    // (the X root of a Wayland session shows nothing of native windows) says
-    // so, and the aids stay off.
+    // --- Capabilities, fixed for the screen's life ---------------------------
     [[nodiscard]] virtual bool CanReadArea() const { return false; }
-    // While wanted, every pixel read also reads the area around its point in
-    // the same request, so that the area's centre is the very pixel read.
-    void WantArea(bool wanted) { areaWanted_ = wanted; }
-    // The area of the latest read while wanted.
-    [[nodiscard]] const PixelArea& Area() const { return area_; }
-    // Where a window of our own (the magnifier) covers the screen. A read
-    // there would see that window rather than what lies under the pointer,
-    // so it reports kInvalidPixel and the pick keeps its colour.
-    void SetOwnOverlay(std::optional<ScreenRect> covered) { overlay_ = covered; }
-    // Moves the pointer by physical pixels, as far as the screen goes.
+    [[nodiscard]] virtual Reach Reaches() const { return Reach::Everywhere; }
+
+    // Moves the pointer by physical pixels, as far as the screen goes; a
+    // screen that cannot move it does nothing.
     virtual void MovePointerBy(int dx, int dy) {
         (void)dx;
         (void)dy;
     }
 
+    // --- A drag of the arrow begins and ends ----------------------------------
+    virtual void BeginDrag() {}
+    virtual void EndDrag() {}
+
 protected:
     friend class ScreenDC;
     virtual void AcquireContext() = 0;
-    // Reads one pixel and, while areaWanted_, fills area_ from the same read.
-    [[nodiscard]] virtual colour::ColorValue GetPixel(ScreenPoint at) = 0;
+    [[nodiscard]] virtual Sample ReadPixel(ScreenPoint at, bool wantArea) = 0;
     virtual void ReleaseContext() = 0;
-
-    bool areaWanted_ = false;
-    PixelArea area_ = PixelArea::Unread({});
-
-private:
-    [[nodiscard]] colour::ColorValue Read(ScreenPoint at) {
-        if (overlay_ && overlay_->Contains(at)) {
-            area_ = PixelArea::Unread(at);
-            return kInvalidPixel;
-        }
-        return GetPixel(at);
-    }
-
-    std::optional<ScreenRect> overlay_;
 };
 
 class ScreenDC {
@@ -75,7 +91,13 @@ public:
     ScreenDC(const ScreenDC&) = delete;
     ScreenDC& operator=(const ScreenDC&) = delete;
 
-    [[nodiscard]] colour::ColorValue GetPixel(ScreenPoint at) const { return screen_.Read(at); }
+    [[nodiscard]] colour::ColorValue GetPixel(ScreenPoint at) const {
+        return screen_.ReadPixel(at, false).colour;
+    }
+    // The pixel at `at` and, when `wantArea`, the area around it in the same read.
+    [[nodiscard]] Sample Read(ScreenPoint at, bool wantArea) const {
+        return screen_.ReadPixel(at, wantArea);
+    }
 
 private:
     Screen& screen_;

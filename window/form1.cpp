@@ -10,10 +10,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "assets/arrow.h"
 #include "assets/arrow.xpm"
 #include "assets/tintovo.xpm"
 #include "layout.h"
-#include "picking/drag_aids.h"
 #include "platform/colour_picker.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
@@ -63,7 +63,7 @@ struct RowFor {
 
 namespace {
 
-constexpr QPoint kArrowHotSpot(15, 7);  // the arrow's tip
+constexpr QPoint kArrowHotSpot(assets::kArrowHotX, assets::kArrowHotY);
 
 QFont ArialFont() {
     QFont font(QStringLiteral("Arial"));
@@ -98,18 +98,50 @@ void ApplyLayout(QWidget& control, const window::ControlLayout& row) {
 
 }  // namespace
 
-template <class Control>
-Control* Form1::Make(window::RowFor<Control> at) {
-    const window::ControlLayout& row = *at.row;
-    QWidget* parent = this;
-    if (row.parent == window::ParentKind::Frame1) {
-        if (Frame1 == nullptr) {
-            qFatal("%s is made before its parent Frame1", row.name.data());
-        }
-        parent = Frame1;
+namespace {
+
+QWidget* NewControl(window::ControlKind kind, QWidget* parent) {
+    using enum window::ControlKind;
+    switch (kind) {
+        case Frame:
+            return new QGroupBox(parent);
+        case PictureBox:
+            return new platform::PictureBox(parent);
+        case Label:
+        case Image:
+            return new QLabel(parent);
+        case TextBox:
+            return new platform::TextBox(parent);
+        case Button:
+            return new QPushButton(parent);
+        case ScrollBar:
+            return new platform::ScrollBar(parent);
     }
-    auto* control = new Control(parent);
-    ApplyLayout(*control, row);
+    return nullptr;
+}
+
+}  // namespace
+
+// Every control in the table's order, which is also the stacking order.
+void Form1::MakeControls() {
+    QWidget* frame = nullptr;
+    for (const window::ControlLayout& row : window::kFormLayout) {
+        // The table lists Frame1 before its children (checked while compiling).
+        QWidget* parent = row.parent == window::ParentKind::Frame1 ? frame : this;
+        QWidget* control = NewControl(row.kind, parent);
+        ApplyLayout(*control, row);
+        if (row.kind == window::ControlKind::Frame) {
+            frame = control;
+        }
+    }
+}
+
+template <class Control>
+Control* Form1::Made(window::RowFor<Control> at) {
+    auto* control = findChild<Control*>(window::ToQString(at.row->name));
+    if (control == nullptr) {
+        qFatal("%s was not made from the layout", at.row->name.data());
+    }
     return control;
 }
 
@@ -122,25 +154,26 @@ Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 
-    Frame1 = Make<QGroupBox>("Frame1");
-    Picture1 = Make<platform::PictureBox>("Picture1");
-    Label1 = Make<QLabel>("Label1");
-    Label2 = Make<QLabel>("Label2");
-    Text2 = Make<platform::TextBox>("Text2");
-    Label3 = Make<QLabel>("Label3");
-    Text3 = Make<platform::TextBox>("Text3");
-    PicColorDis = Make<platform::PictureBox>("PicColorDis");
-    Label4 = Make<QLabel>("Label4");
-    SRed = Make<platform::ScrollBar>("SRed");
-    Label5 = Make<QLabel>("Label5");
-    SGreen = Make<platform::ScrollBar>("SGreen");
-    Label6 = Make<QLabel>("Label6");
-    SBlue = Make<platform::ScrollBar>("SBlue");
-    Text1 = Make<platform::TextBox>("Text1");
-    Command1 = Make<QPushButton>("Command1");
-    RelatedColors = Make<platform::PictureBox>("RelatedColors");
-    HoldColors = Make<platform::PictureBox>("HoldColors");
-    picture2 = Make<QLabel>("picture2");
+    MakeControls();
+    Frame1 = Made<QGroupBox>("Frame1");
+    Picture1 = Made<platform::PictureBox>("Picture1");
+    Label1 = Made<QLabel>("Label1");
+    Label2 = Made<QLabel>("Label2");
+    Text2 = Made<platform::TextBox>("Text2");
+    Label3 = Made<QLabel>("Label3");
+    Text3 = Made<platform::TextBox>("Text3");
+    PicColorDis = Made<platform::PictureBox>("PicColorDis");
+    Label4 = Made<QLabel>("Label4");
+    SRed = Made<platform::ScrollBar>("SRed");
+    Label5 = Made<QLabel>("Label5");
+    SGreen = Made<platform::ScrollBar>("SGreen");
+    Label6 = Made<QLabel>("Label6");
+    SBlue = Made<platform::ScrollBar>("SBlue");
+    Text1 = Made<platform::TextBox>("Text1");
+    Command1 = Made<QPushButton>("Command1");
+    RelatedColors = Made<platform::PictureBox>("RelatedColors");
+    HoldColors = Made<platform::PictureBox>("HoldColors");
+    picture2 = Made<QLabel>("picture2");
     picture2->setPixmap(QPixmap(arrow_xpm));
     picture2->hide();
 
@@ -150,7 +183,7 @@ Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker)
     Timer1->setTimerType(Qt::PreciseTimer);
 
     ChainTabOrder();
-    aids_ = new picking::DragAids(screen_, *Picture1, *this);
+    MakePickState();
     PicColorDis->setContextMenuPolicy(Qt::CustomContextMenu);
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);

@@ -12,19 +12,17 @@
 // UpdateRelated, DrawRelatedColors (window/strips.cpp). The colour arithmetic
 // itself is in colour/.
 //
-// Where X cannot read the screen (an XWayland session), Form1 gets a desktop
-// colour picker: the ticks then read only our own window, and a drop anywhere
-// else asks the desktop's picker, whose answer goes through the same drop
-// (picking/desktop_picker.cpp).
+// What picking keeps beside that state (the aids of a drag, the rule for a
+// lost release) is one picking::PickState, made and used in picking/. Where
+// the screen reads only our own windows (an XWayland session), a drop anywhere
+// else asks the desktop's colour picker, whose answer goes through the same
+// drop (picking/desktop_picker.cpp).
 //
 // Each handler is named Control_Event and calls the routines it needs in order;
 // form1.cpp creates the controls from window/layout.h and wires the events.
 
-#include <QElapsedTimer>
 #include <QWidget>
-#include <chrono>
-#include <cstddef>
-#include <optional>
+#include <memory>
 
 #include "colour/colour_value.h"
 #include "colour/held_strip.h"
@@ -37,7 +35,7 @@ class QKeyEvent;
 class QTimer;
 
 namespace picking {
-class DragAids;
+struct PickState;
 }
 
 namespace platform {
@@ -106,52 +104,41 @@ private:
     void Timer1_Timer();
     void HoldColors_Click();
     void RelatedColors_Click();
-    // Ends a drag whose release will never come, after a tick's event pass.
-    void DropIfReleaseLost(long arrowEventsBefore);
     // window/copy_colour.cpp: copies the colour in the form picked from a menu.
     void PicColorDis_ContextMenu(QPoint at);
     // picking/desktop_picker.cpp
     void DesktopPicker_Picked(colour::ColorValue colour);
     void DesktopPicker_Failed();
 
-    // --- Steps shared by the gestures (picking/) ------------------------------
-    // The drop's own steps around the swatch's colour: readouts, held and related strips.
-    void DropArrow();
-    // Stops the ticks and puts the arrow back in its box.
-    void EndDrag();
-    // The pixel under the pointer, in a screen context held for that read only
-    // (the first half of a sample); kInvalidPixel where there is none.
-    colour::ColorValue PixelUnderPointer();
+    // --- Steps of the routines above (picking/) -------------------------------
+    // sample_screen.cpp: SampleScreen's steps for a colour already read:
+    // swatch, sliders and readouts.
+    void ShowPickedColour(colour::ColorValue colour);
     // Sliders and readouts follow the swatch (the second half of a sample).
     void FollowSwatch();
-    // Makes `colour` current as a sample of it would.
-    void ShowPickedColour(colour::ColorValue colour);
-    // Where only our own window can be read: picks the pixel under the pointer if it
-    // is ours, and says whether it was.
-    bool PickOwnWindowPixel();
+    // gestures.cpp: the drop's steps around the swatch's colour (readouts, held
+    // and related strips); the drop of a pixel that could not be read where
+    // the desktop's picker must answer instead; stopping the ticks and putting
+    // the arrow back.
+    void DropArrow();
+    void DropOrAskTheDesktop(bool pixelRead);
+    void EndDrag();
+    void MakePickState();
 
     // --- Building the window (form1.cpp) -------------------------------------
-    // Creates the control of one layout row; the row is checked while compiling.
+    // Creates every control of the layout table, in its order.
+    void MakeControls();
+    // The control of one layout row; the row and its kind are checked while compiling.
     template <class Control>
-    Control* Make(window::RowFor<Control> row);
+    Control* Made(window::RowFor<Control> row);
     void ChainTabOrder();
 
     platform::Screen& screen_;
     platform::ColourPicker* desktopPicker_ = nullptr;
-    // The user hears once per run that no desktop colour picker answered.
-    bool toldNoPicker_ = false;
-    // Set while SampleScreen runs, which lets pending events (and so timer ticks) through.
-    bool sampling_ = false;
-    // Presses and releases that Picture1 has had.
-    long arrowEvents_ = 0;
-    // Since when the ticks of this drag have found no button held.
-    struct ReleaseMissing {
-        long arrowEvents = 0;  // Picture1's count then: a later press or release ends it
-        QElapsedTimer clock;
+    struct PickStateDeleter {
+        void operator()(picking::PickState* state) const;
     };
-    std::optional<ReleaseMissing> releaseMissingSince_;
-    static constexpr std::chrono::milliseconds kReleaseLostAfter{250};
-    picking::DragAids* aids_ = nullptr;  // owned by the window
+    std::unique_ptr<picking::PickState, PickStateDeleter> pick_;
 
     // --- Controls, under their layout names (which are also their objectNames)
     QGroupBox* Frame1 = nullptr;

@@ -43,8 +43,9 @@ using enum ControlKind;
 using enum ParentKind;
 using enum Alignment;
 
-// Listed in creation order, which is also the stacking order: controls of the
-// window that sit over Frame1 come after it and so are drawn in front of it.
+// Form1 makes its controls by walking this table, so the order of the rows is
+// the creation order, which is also the stacking order: controls of the window
+// that sit over Frame1 come after it and so are drawn in front of it.
 // Columns: name, kind, parent, left, top, width, height (twips), caption,
 // alignment, "Arial" 8.25 pt, tab index, and on a second line the accessible name.
 // clang-format off

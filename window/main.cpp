@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -9,9 +8,8 @@
 #include "platform/display.h"
 #include "platform/font_configuration.h"
 #include "platform/picture_box.h"
-#include "platform/portal_colour_picker.h"
+#include "platform/platform_loader.h"
 #include "platform/window_watch.h"
-#include "platform/x11_screen.h"
 
 int main(int argc, char* argv[]) {
     if (const auto problem = platform::PrepareDisplay()) {
@@ -30,22 +28,14 @@ int main(int argc, char* argv[]) {
     platform::InstallAccessibleRoles(
         {{Form1::staticMetaObject.className(), QAccessible::Window},
          {platform::PictureBox::staticMetaObject.className(), QAccessible::Graphic}});
-    platform::X11Screen screen;
+    std::optional<platform::Platform> platform = platform::LoadPlatform();
     // Qt's offscreen backend answers the X11 question with a null connection.
-    if (!screen.Connected()) {
+    if (!platform) {
         std::fprintf(stderr, "tintovo: cannot start: needs an X11 or XWayland display\n");
         return EXIT_FAILURE;
     }
-    // XWayland reads only our own window; a drop elsewhere asks the desktop's picker.
-    std::optional<platform::PortalColourPicker> desktopPicker;
-    if (!screen.RootReadable()) {
-        desktopPicker.emplace();
-    }
-    Form1 form(screen, desktopPicker ? &*desktopPicker : nullptr);
+    Form1 form(*platform->screen, platform->desktopPicker.get());
     platform::QuitWhenWindowDestroyed(form);
     form.show();
-    if (desktopPicker) {
-        screen.ReadOnlyWindow(static_cast<std::uint32_t>(form.winId()));
-    }
     return application.exec();
 }

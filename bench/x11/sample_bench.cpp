@@ -3,14 +3,15 @@
 // wall time: a round trip spends most of it asleep, waiting for the server.
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <QGuiApplication>
 #include <QTest>
+#include <QTimer>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 
-#include "picking/drag_aids.h"
 #include "platform/picture_box.h"
 #include "platform/x11_screen.h"
 #include "window/form1.h"
@@ -43,7 +44,8 @@ struct StillPick {
         form.SampleScreen();
         QTest::qWait(50);  // let the first tick's repaint go out
     }
-    platform::X11Screen screen;
+    platform::X11Connection x;
+    platform::X11Screen screen{x};
     Form1 form{screen};
 };
 
@@ -65,19 +67,31 @@ void BM_SampleScreenStillPixel(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleScreenStillPixel)->UseRealTime();
 
-// The aids of a drag on the form, as the press on the arrow starts them: each
-// tick reads the area around the pixel in the same request and the magnifier
-// follows.
+// A drag on the form, as a press on the arrow starts it: each tick reads the
+// area around the pixel in the same request and the magnifier follows. A real
+// button stays held on the bare root for the drag's length, as the user's
+// would, so that no tick takes the release for lost.
 struct WithMagnifier {
     explicit WithMagnifier(StillPick& pick)
-        : aids(pick.screen, *pick.form.findChild<platform::PictureBox*>("Picture1"), pick.form) {
-        aids.Begin();
-        pick.form.SampleScreen();
-        aids.Follow();
+        : connection(QtConnection()), timer(pick.form.findChild<QTimer*>("Timer1")) {
+        xcb_test_fake_input(connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection);
+        arrow = pick.form.findChild<platform::PictureBox*>("Picture1");
+        QTest::mousePress(arrow, Qt::LeftButton, {}, QPoint(16, 16));
+        Tick();
         QTest::qWait(50);  // the magnifier's first paint
     }
-    ~WithMagnifier() { aids.End(); }
-    picking::DragAids aids;
+    ~WithMagnifier() {
+        QTest::mouseRelease(arrow, Qt::LeftButton, {}, QPoint(16, 16));
+        xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection);
+    }
+    // One tick of Timer1, as the event loop runs it.
+    void Tick() { QMetaObject::invokeMethod(timer, "timeout"); }
+
+    xcb_connection_t* connection;
+    QTimer* timer;
+    platform::PictureBox* arrow = nullptr;
 };
 
 // a2. The same tick with the magnifier, as the timer runs it during a drag.
@@ -86,8 +100,7 @@ void BM_SampleScreenStillPixelWithMagnifier(benchmark::State& state) {
     StillPick pick;
     WithMagnifier magnifier(pick);
     for (auto _ : state) {
-        pick.form.SampleScreen();
-        magnifier.aids.Follow();
+        magnifier.Tick();
     }
 }
 BENCHMARK(BM_SampleScreenStillPixelWithMagnifier)->UseRealTime();
@@ -121,8 +134,11 @@ void MovingTicks(benchmark::State& state, bool magnified) {
         step ^= 1;
         xcb_warp_pointer(connection, XCB_NONE, root, 0, 0, 0, 0,
                          static_cast<std::int16_t>(kRestX + step), kRestY);
-        pick.form.SampleScreen();
-        if (magnifier) magnifier->aids.Follow();
+        if (magnifier) {
+            magnifier->Tick();
+        } else {
+            pick.form.SampleScreen();
+        }
     }
     xcb_destroy_window(connection, dot);
 }
@@ -176,7 +192,7 @@ void BM_X11ScreenPointerAndPixel(benchmark::State& state) {
     if (!RequireXcb(state)) return;
     StillPick pick;
     for (auto _ : state) {
-        const platform::ScreenPoint at = pick.screen.GetCursorPos();
+        const platform::ScreenPoint at = pick.screen.GetCursorPos().at;
         benchmark::DoNotOptimize(pick.screen.GetDC().GetPixel(at));
     }
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace colour {
 namespace {
@@ -103,7 +103,7 @@ TEST_P(ColourValueTest, Readouts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ColourValueTest, ::testing::ValuesIn(kValueCases),
-                         testing::CaseName<ValueCase>);
+                         testsupport::CaseName<ValueCase>);
 
 // The decimal text of every channel value, worked out by hand.
 struct ChannelTextCase {
@@ -134,7 +134,7 @@ TEST_P(ChannelTextTest, DecimalWithoutPaddingOrSign) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, ChannelTextTest, ::testing::ValuesIn(kChannelTextCases),
-                         testing::CaseName<ChannelTextCase>);
+                         testsupport::CaseName<ChannelTextCase>);
 
 // Texts that are channel texts give two uppercase hex digits; anything else gives "".
 struct HexPairCase {
@@ -177,7 +177,7 @@ TEST_P(ToHexPairTest, HexPairOfChannelText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ToHexPairTest, ::testing::ValuesIn(kHexPairCases),
-                         testing::CaseName<HexPairCase>);
+                         testsupport::CaseName<HexPairCase>);
 
 // Compose packs red + 256 green + 65536 blue, counting anything above 255 as 255.
 struct ComposeCase {
@@ -214,7 +214,7 @@ TEST_P(ComposeTest, PacksAndLimitsChannels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, ComposeTest, ::testing::ValuesIn(kComposeCases),
-                         testing::CaseName<ComposeCase>);
+                         testsupport::CaseName<ComposeCase>);
 
 }  // namespace
 }  // namespace colour

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace colour {
 namespace {
@@ -78,7 +78,7 @@ TEST_P(CopyFormsTest, EachFormOfTheColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CopyFormsTest, ::testing::ValuesIn(kFormsCases),
-                         testing::CaseName<FormsCase>);
+                         testsupport::CaseName<FormsCase>);
 
 // The HTML form is exactly the HTML readout, and HSL stays in its ranges, for every colour.
 TEST(CopyForms, AllColoursHtmlIsTheReadoutAndHslInRange) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
 #include "recording_canvas.h"
+#include "support/case_name.h"
 
 namespace colour {
 namespace {
@@ -86,7 +86,7 @@ TEST_P(HeldStripTest, PaintsTenSwatchesInOrderAcrossTheWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pushes, HeldStripTest, ::testing::ValuesIn(kHeldCases),
-                         testing::CaseName<HeldCase>);
+                         testsupport::CaseName<HeldCase>);
 
 }  // namespace
 }  // namespace colour

@@ -7,7 +7,7 @@
 #include <climits>
 #include <string>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -69,6 +69,6 @@ TEST_P(IsSameNumberTest, ComparesAsNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, IsSameNumberTest, ::testing::ValuesIn(kCases),
-                         colour::testing::CaseName<NumberCase>);
+                         testsupport::CaseName<NumberCase>);
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
 #include "recording_canvas.h"
+#include "support/case_name.h"
 
 namespace colour {
 namespace {
@@ -76,7 +76,7 @@ TEST_P(RelatedRangeTest, SpansAroundColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, RelatedRangeTest, ::testing::ValuesIn(kRangeCases),
-                         testing::CaseName<RangeCase>);
+                         testsupport::CaseName<RangeCase>);
 
 // The strip: `darker` columns climbing by 2 from `darkest` (which may start below
 // zero), then the colour itself climbing by 2 to the end; each channel painted
@@ -163,7 +163,7 @@ TEST_P(RelatedStripTest, ColumnColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, RelatedStripTest, ::testing::ValuesIn(kStripCases),
-                         testing::CaseName<StripCase>);
+                         testsupport::CaseName<StripCase>);
 
 // Where the columns go does not depend on the colour.
 TEST(RelatedStripGeometryTest, ColumnsTileTheStandardStrip) {

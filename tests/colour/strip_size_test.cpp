@@ -4,10 +4,10 @@
 #include <ostream>
 #include <string>
 
-#include "case_name.h"
 #include "colour/held_strip.h"
 #include "colour/related_strip.h"
 #include "recording_canvas.h"
+#include "support/case_name.h"
 
 namespace colour {
 namespace {
@@ -67,7 +67,7 @@ TEST_P(StripSizeTest, HeldStripFillsRoundedHeight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StripSizeTest, ::testing::ValuesIn(kSizeCases),
-                         testing::CaseName<SizeCase>);
+                         testsupport::CaseName<SizeCase>);
 
 }  // namespace
 }  // namespace colour

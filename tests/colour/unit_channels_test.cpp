@@ -8,7 +8,7 @@
 #include <limits>
 #include <optional>
 
-#include "case_name.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST_P(FromUnitChannelsTest, RoundsEachChannel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fractions, FromUnitChannelsTest, ::testing::ValuesIn(kCases),
-                         colour::testing::CaseName<UnitCase>);
+                         testsupport::CaseName<UnitCase>);
 
 // Every channel value survives the trip through its fraction.
 TEST(FromUnitChannels, EveryChannelValueComesBack) {

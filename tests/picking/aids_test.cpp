@@ -58,6 +58,8 @@ protected:
         QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
         ASSERT_TRUE(Timer()->isActive());
     }
+    // One tick of Timer1, as the event loop would run it.
+    void Tick() { ASSERT_TRUE(QMetaObject::invokeMethod(Timer(), "timeout")); }
     void Release() { QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16)); }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(form.windowHandle(), key, modifiers);
@@ -133,7 +135,7 @@ TEST_F(AidsTest, ArrowKeysNudgeThePointerDuringADragAndTheDropTakesTheLastPixel)
     for (const Step& step : steps) {
         Key(step.key, step.modifiers);
         at = {at.x + step.dx, at.y + step.dy};
-        ASSERT_EQ(screen.GetCursorPos(), at);
+        ASSERT_EQ(screen.GetCursorPos().at, at);
         QTRY_COMPARE(Swatch(), Unique(at));
     }
     Release();
@@ -145,28 +147,38 @@ TEST_F(AidsTest, ArrowKeysNudgeThePointerDuringADragAndTheDropTakesTheLastPixel)
     const int before = red->value();
     Key(Qt::Key_Right);
     EXPECT_EQ(red->value(), before + 1);
-    EXPECT_EQ(screen.GetCursorPos(), at);
+    EXPECT_EQ(screen.GetCursorPos().at, at);
 }
 
 TEST_F(AidsTest, NudgingStopsAtTheScreensEdge) {
     ASSERT_NO_FATAL_FAILURE(StartDragAt({3, 2}));
     Key(Qt::Key_Left, Qt::ShiftModifier);
     Key(Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(screen.GetCursorPos(), (ScreenPoint{0, 0}));
+    EXPECT_EQ(screen.GetCursorPos().at, (ScreenPoint{0, 0}));
     QTRY_COMPARE(Swatch(), Unique({0, 0}));
 }
 
 // Where the magnifier itself covers the pointer, a read would take its pixels:
-// that read is refused, so the pick keeps its colour until the pointer is clear.
+// that read is refused, so the pick keeps its colour, and the magnifier moves away.
 TEST_F(AidsTest, AReadUnderTheMagnifierIsRefused) {
-    screen.SetOwnOverlay(platform::ScreenRect{100, 100, 90, 90});
-    const platform::ScreenDC dc = screen.GetDC();
-    EXPECT_EQ(dc.GetPixel({100, 100}), kInvalidPixel);
-    EXPECT_EQ(dc.GetPixel({189, 189}), kInvalidPixel);
-    EXPECT_EQ(dc.GetPixel({190, 150}), Unique({190, 150}));
-    EXPECT_EQ(dc.GetPixel({99, 150}), Unique({99, 150}));
-    screen.SetOwnOverlay(std::nullopt);
-    EXPECT_EQ(dc.GetPixel({100, 100}), Unique({100, 100}));
+    const ScreenPoint at{500, 420};
+    ASSERT_NO_FATAL_FAILURE(StartDragAt(at));
+    QTRY_VERIFY(Magnifier() != nullptr && Magnifier()->isVisible() &&
+                Magnifier()->Shown().centre == at);
+    const QRect place = Magnifier()->geometry();  // physical too, at scale 1
+    const ScreenPoint under{place.center().x(), place.center().y()};
+    ASSERT_EQ(Swatch(), Unique(at));
+
+    screen.MovePointer(under);
+    const long reads = screen.Reads();
+    Tick();
+    EXPECT_EQ(screen.Reads(), reads) << "read the magnifier's own pixels";
+    EXPECT_EQ(Swatch(), Unique(at));
+    ASSERT_TRUE(Magnifier()->isVisible());
+    EXPECT_FALSE(Magnifier()->geometry().contains(place.center())) << "stayed over the pointer";
+
+    Tick();
+    EXPECT_EQ(Swatch(), Unique(under));
 }
 
 // As on a Wayland session: the drag works as ever, with no magnifier and no nudging.
@@ -178,7 +190,7 @@ TEST_F(AidsTest, AScreenThatCannotReadAnAreaGetsNoAids) {
     const long ticks = screen.ContextsAcquired();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.ContextsAcquired() >= ticks + 3; }));
     Key(Qt::Key_Right);
-    EXPECT_EQ(screen.GetCursorPos(), at);
+    EXPECT_EQ(screen.GetCursorPos().at, at);
     EXPECT_TRUE(Magnifier() == nullptr || !Magnifier()->isVisible());
     Release();
     EXPECT_EQ(form.HeldColorList[0], Unique(at));

@@ -30,6 +30,7 @@ constexpr ColorValue kFirst = Compose(90, 60, 30);  // on the screen, picked bef
 class DesktopPickerTest : public ::testing::Test {
 public:
     void SetUp() override {
+        screen.SetReach(platform::Reach::OwnWindowsOnly);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         // One exact pick from our own window first, so that there is a colour to keep.

@@ -9,11 +9,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <ostream>
+#include <string>
 
+#include "platform/memory_colour_picker.h"
 #include "platform/memory_screen.h"
+#include "platform/own_window_screen.h"
 #include "platform/picture_box.h"
+#include "platform/platform_loader.h"
 #include "platform/scroll_bar.h"
 #include "platform/x11_screen.h"
+#include "support/case_name.h"
 #include "support/form_probe.h"
 #include "window/form1.h"
 
@@ -44,6 +50,8 @@ protected:
             new QMouseEvent(QEvent::MouseButtonRelease, at, Box("Picture1")->mapToGlobal(at),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     }
+    // One tick of Timer1, as the event loop would run it.
+    void Tick() { ASSERT_TRUE(QMetaObject::invokeMethod(Timer(), "timeout")); }
     int Pushes(colour::ColorValue colour) {
         int count = 0;
         for (const colour::ColorValue held : form.HeldColorList) count += held == colour ? 1 : 0;
@@ -96,10 +104,10 @@ TEST_F(GestureRules, TickWithNoButtonHeldDropsALostReleaseOnce) {
 
 TEST_F(GestureRules, QueuedReleaseIsNotDroppedTwice) {
     Press("Picture1");
-    form.SampleScreen();
+    Tick();
     screen.HoldButtons(false);
     QueueRelease();  // handled inside the next tick's event pass
-    form.SampleScreen();
+    Tick();
     EXPECT_FALSE(Timer()->isActive());
     QCoreApplication::processEvents();  // whatever else was pending
     EXPECT_EQ(Pushes(kOnScreen), 1);
@@ -109,9 +117,9 @@ TEST_F(GestureRules, QueuedReleaseIsNotDroppedTwice) {
 // between must not drop, or the late release would drop a second time.
 TEST_F(GestureRules, ReleaseLateAfterTheButtonIsUpDropsOnce) {
     Press("Picture1");
-    form.SampleScreen();
+    Tick();
     screen.HoldButtons(false);
-    for (int tick = 0; tick < 3; ++tick) form.SampleScreen();
+    for (int tick = 0; tick < 3; ++tick) Tick();
     EXPECT_TRUE(Timer()->isActive()) << "dropped while the release was still on its way";
     QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
     QCoreApplication::processEvents();
@@ -121,14 +129,14 @@ TEST_F(GestureRules, ReleaseLateAfterTheButtonIsUpDropsOnce) {
 
 TEST_F(GestureRules, PressRightAfterAQueuedReleaseStartsANewDrag) {
     Press("Picture1");
-    form.SampleScreen();
+    Tick();
     screen.HoldButtons(false);  // the query came between the release and the new press
     QueueRelease();
     QCoreApplication::postEvent(Box("Picture1"),
                                 new QMouseEvent(QEvent::MouseButtonPress, QPointF(16, 16),
                                                 Box("Picture1")->mapToGlobal(QPointF(16, 16)),
                                                 Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    form.SampleScreen();
+    Tick();
     EXPECT_TRUE(Timer()->isActive());
     EXPECT_EQ(Pushes(kOnScreen), 1);
     screen.HoldButtons(true);
@@ -165,13 +173,104 @@ TEST_F(GestureRules, ReadoutsShowTheirFirstCharacter) {
     expectStart("Text1");
 }
 
+// A release lost over a readable or an unreadable pixel, on a screen that reads
+// everywhere (X11) and on one that reads only our own windows (XWayland, where
+// a drop elsewhere asks the desktop's picker). Every such drag ends; a colour
+// that could be read is the one under the pointer when the button went up.
+struct LostOnScreenCase {
+    std::string name;
+    platform::Reach reach;
+    bool readable;
+    bool asksTheDesktop;
+};
+
+void PrintTo(const LostOnScreenCase& c, std::ostream* out) { *out << c.name; }
+
+class LostReleaseOnEveryScreen : public ::testing::TestWithParam<LostOnScreenCase> {
+protected:
+    void SetUp() override {
+        screen.SetReach(GetParam().reach);
+        screen.Fill(kBefore);
+        screen.MovePointer({8, 8});
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    platform::PictureBox* Box(const char* name) { return Find<platform::PictureBox>(form, name); }
+    QTimer* Timer() { return Find<QTimer>(form, "Timer1"); }
+    // Lets the event loop run until at least one more tick has read the screen.
+    bool OneMoreTick() {
+        const long before = screen.ContextsAcquired();
+        return QTest::qWaitFor([&] { return screen.ContextsAcquired() > before; });
+    }
+
+    static constexpr colour::ColorValue kBefore = Compose(20, 40, 60);
+    static constexpr colour::ColorValue kAtRelease = Compose(200, 30, 30);
+    static constexpr colour::ColorValue kLater = Compose(30, 200, 30);
+    platform::MemoryScreen screen;
+    platform::MemoryColourPicker picker;
+    Form1 form{screen, &picker};
+};
+
+TEST_P(LostReleaseOnEveryScreen, DragEndsWithTheColourWhereTheButtonWentUp) {
+    const LostOnScreenCase& c = GetParam();
+    QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Box("PicColorDis")->BackColor() == kBefore; }));
+
+    screen.HoldButtons(false);
+    if (c.readable) {
+        screen.Fill(kAtRelease);
+    } else {
+        screen.MovePointer({-5, -5});  // off the screen, or not our window
+    }
+    ASSERT_TRUE(OneMoreTick());
+    if (c.readable) {
+        screen.Fill(kLater);  // where the pointer went after the button came up
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Timer()->isActive(); }, 2000))
+        << "the drag never ended";
+    EXPECT_TRUE(Box("Picture1")->HasPicture());
+    EXPECT_TRUE(form.UpdateRelated);
+    EXPECT_EQ(picker.RequestOpen(), c.asksTheDesktop);
+    if (c.asksTheDesktop) {
+        EXPECT_EQ(form.HeldColorList[0], 0) << "dropped before the desktop answered";
+        ASSERT_TRUE(picker.Answer(kLater));
+        EXPECT_EQ(form.HeldColorList[0], kLater);
+    } else {
+        const colour::ColorValue dropped = c.readable ? kAtRelease : kBefore;
+        EXPECT_EQ(form.HeldColorList[0], dropped);
+        EXPECT_EQ(Box("PicColorDis")->BackColor(), dropped);
+        EXPECT_EQ(TextOf(form, "Text3"), std::to_string(dropped));
+    }
+    QCoreApplication::processEvents();  // whatever else was pending
+    EXPECT_EQ(form.HeldColorList[1], 0) << "dropped twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LostReleaseOnEveryScreen,
+    ::testing::Values(
+        LostOnScreenCase{"x11_readable", platform::Reach::Everywhere, true, false},
+        LostOnScreenCase{"x11_unreadable", platform::Reach::Everywhere, false, false},
+        LostOnScreenCase{"own_windows_readable", platform::Reach::OwnWindowsOnly, true, false},
+        LostOnScreenCase{"own_windows_unreadable", platform::Reach::OwnWindowsOnly, false, true}),
+    testsupport::CaseName<LostOnScreenCase>);
+
+// Qt runs offscreen here: there is no X connection, so no screen is loaded, and
+// an X screen made anyway reads nothing and never ends a drag.
 TEST(X11ScreenWithoutX, FailedPointerQueryReadsNoPixel) {
-    platform::X11Screen screen;  // Qt runs offscreen here: no X connection
-    ASSERT_FALSE(screen.Connected());
-    const platform::ScreenPoint at = screen.GetCursorPos();
-    EXPECT_EQ(screen.GetDC().GetPixel(at), platform::kInvalidPixel);
-    EXPECT_NE(at, (platform::ScreenPoint{0, 0}));
-    EXPECT_TRUE(screen.ButtonsHeld());  // unknown: never ends a drag
+    platform::X11Connection x;
+    ASSERT_FALSE(x.Connected());
+    EXPECT_FALSE(platform::LoadPlatform().has_value());
+    platform::X11Screen root(x);
+    platform::OwnWindowScreen ownWindows(x);
+    for (platform::Screen* screen :
+         {static_cast<platform::Screen*>(&root), static_cast<platform::Screen*>(&ownWindows)}) {
+        const platform::CursorPos cursor = screen->GetCursorPos();
+        EXPECT_EQ(screen->GetDC().GetPixel(cursor.at), platform::kInvalidPixel);
+        EXPECT_FALSE(screen->GetDC().Read(cursor.at, true).area.has_value());
+        EXPECT_NE(cursor.at, (platform::ScreenPoint{0, 0}));
+        EXPECT_TRUE(cursor.buttonsHeld);  // unknown: never ends a drag
+    }
 }
 
 }  // namespace

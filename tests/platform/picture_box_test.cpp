@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/case_name.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, ClickRules, ::testing::Values(
     ClickCase{"double_click_on_the_border", {{DoubleClick, L, Border}}, 0, 0, 0},
     ClickCase{"two_slow_clicks", {{Press, L, Inside}, {Release, L, Inside},
                                   {Press, L, Inside}, {Release, L, Inside}}, 2, 2, 2}),
-    colour::testing::CaseName<ClickCase>);
+    testsupport::CaseName<ClickCase>);
 // clang-format on
 
 }  // namespace

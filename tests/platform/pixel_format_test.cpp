@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "colour/case_name.h"
 #include "platform/screen.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, Decode, ::testing::Values(
                PixelFormat::Indexed({1, 1, 32, false}, VisualClass::StaticGray, Colormap(2)),
                {0xFF}, 0, platform::kInvalidPixel},
     DecodeCase{"nothing_read", PixelFormat(), {1, 2, 3, 4}, 0, platform::kInvalidPixel}),
-    colour::testing::CaseName<DecodeCase>);
+    testsupport::CaseName<DecodeCase>);
 // clang-format on
 
 TEST(PixelFormat, EveryPixelOf565ReadsAsTheServersEntries) {
@@ -180,17 +180,17 @@ TEST(PixelFormat, OnlyWritableColormapsAreDynamic) {
 TEST(PixelFormat, StoreChangesWhatAPixelValueShows) {
     PixelFormat pseudo = Indexed(VisualClass::PseudoColor, 8, 8, false);
     pseudo.Store(42, {0x1000, 0x2000, 0x3000});
-    EXPECT_EQ(pseudo.ColourOf(42), Compose(0x10, 0x20, 0x30));
-    EXPECT_EQ(pseudo.ColourOf(43), Compose(43, 212, 21));
+    EXPECT_EQ(pseudo.ColourOfValue(42), Compose(0x10, 0x20, 0x30));
+    EXPECT_EQ(pseudo.ColourOfValue(43), Compose(43, 212, 21));
 
     PixelFormat direct =
         PixelFormat::Decomposed({24, 32, 32, false}, VisualClass::DirectColor, k888.red, k888.green,
                                 k888.blue, ServerRamp(8), ServerRamp(8), ServerRamp(8));
     direct.Store(0x050607, {0xAA00, 0xBB00, 0xCC00});
     // Each channel has its own cells: red index 5 now shows 0xAA wherever it occurs.
-    EXPECT_EQ(direct.ColourOf(0x050607), Compose(0xAA, 0xBB, 0xCC));
-    EXPECT_EQ(direct.ColourOf(0x050000), Compose(0xAA, 0, 0));
-    EXPECT_EQ(direct.ColourOf(0x060607), Compose(6, 0xBB, 0xCC));
+    EXPECT_EQ(direct.ColourOfValue(0x050607), Compose(0xAA, 0xBB, 0xCC));
+    EXPECT_EQ(direct.ColourOfValue(0x050000), Compose(0xAA, 0, 0));
+    EXPECT_EQ(direct.ColourOfValue(0x060607), Compose(6, 0xBB, 0xCC));
 }
 
 TEST(PixelFormat, MismatchedTablesReadNothing) {
@@ -198,7 +198,7 @@ TEST(PixelFormat, MismatchedTablesReadNothing) {
         {16, 16, 32, false}, VisualClass::TrueColor, k565.red, k565.green, k565.blue, ServerRamp(5),
         ServerRamp(5), ServerRamp(5));  // green needs 64 entries
     EXPECT_FALSE(format.Readable());
-    EXPECT_EQ(format.ColourOf(0), platform::kInvalidPixel);
+    EXPECT_EQ(format.ColourOfValue(0), platform::kInvalidPixel);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ const PortalCase kCases[] = {
      Compose(60, 90, 255)},
     {"cancel", {"cancel"}, Outcome::Cancelled, std::nullopt},
     {"failure", {"failure"}, Outcome::Failed, std::nullopt},
-    {"answer_after_3_s", {"delay", "3", "0", "0.5", "1"}, Outcome::Picked, Compose(0, 128, 255)},
+    {"answer_later", {"delay", "0.3", "0", "0.5", "1"}, Outcome::Picked, Compose(0, 128, 255)},
     {"not_a_colour", {"colour", "0.5", "1.5", "0"}, Outcome::Failed, std::nullopt},
     {"no_portal", {}, Outcome::Failed, std::nullopt},
     {"portal_without_screenshot", {"no-screenshot"}, Outcome::Failed, std::nullopt},

@@ -62,7 +62,7 @@ inline constexpr std::array<std::pair<char, Rgb>, 5> kPalette = {{
 }
 
 // The colour of a letter; nothing for '.'.
-[[nodiscard]] constexpr std::optional<Rgb> ColourOf(char key) {
+[[nodiscard]] constexpr std::optional<Rgb> ColourOfKey(char key) {
     for (const auto& [letter, colour] : kPalette) {
         if (letter == key) {
             return colour;
@@ -72,6 +72,8 @@ inline constexpr std::array<std::pair<char, Rgb>, 5> kPalette = {{
 }
 
 // The cell's pixel (x, y); nothing where it is transparent.
-[[nodiscard]] constexpr std::optional<Rgb> PixelAt(int x, int y) { return ColourOf(KeyAt(x, y)); }
+[[nodiscard]] constexpr std::optional<Rgb> PixelAt(int x, int y) {
+    return ColourOfKey(KeyAt(x, y));
+}
 
 }  // namespace arrow_picture

@@ -41,7 +41,7 @@ constexpr int kCellY = 26;
 constexpr int kCellSize = 29;
 
 Rgb ArrowColour(char key) {
-    const auto colour = arrow_picture::ColourOf(key);
+    const auto colour = arrow_picture::ColourOfKey(key);
     if (!colour) ADD_FAILURE() << "unknown colour key '" << key << "'";
     return colour ? Rgb{colour->r, colour->g, colour->b} : Rgb{};
 }

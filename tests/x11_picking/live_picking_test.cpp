@@ -12,11 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/picture_box.h"
+#include "platform/platform_loader.h"
 #include "platform/scroll_bar.h"
-#include "platform/x11_screen.h"
 #include "support/form_probe.h"
 #include "support/real_program.h"
 #include "support/x_session.h"
@@ -55,8 +56,10 @@ protected:
         ASSERT_EQ(x.Problem(), "");
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
             << "run through tests/run-with-xvfb, which selects xcb";
-        screen = std::make_unique<platform::X11Screen>();
-        form = std::make_unique<Form1>(*screen);
+        platform = platform::LoadPlatform();
+        ASSERT_TRUE(platform.has_value());
+        ASSERT_EQ(platform->desktopPicker, nullptr) << "the X server's root is not readable";
+        form = std::make_unique<Form1>(*platform->screen);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_EQ(form->devicePixelRatio(), scale_) << "QT_SCALE_FACTOR did not apply";
@@ -136,7 +139,7 @@ protected:
     }
 
     xtest::XSession x;
-    std::unique_ptr<platform::X11Screen> screen;
+    std::optional<platform::Platform> platform;
     std::unique_ptr<Form1> form;
 
 private:

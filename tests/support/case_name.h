@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
-namespace colour::testing {
+namespace testsupport {
 
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& row) {
-    return row.param.name;
+    return std::string(row.param.name);
 }
 
-}  // namespace colour::testing
+}  // namespace testsupport

@@ -1,0 +1,52 @@
+#pragma once
+
+// What picking keeps beside Form1's own state, in one place: the aids of a
+// drag, the rule for a lost release and the bookkeeping of the ticks. Form1
+// holds one of these (made in picking/gestures.cpp); window/ never looks inside.
+
+#include "drag_aids.h"
+#include "lost_release.h"
+#include "platform/screen.h"
+
+class QWidget;
+
+namespace platform {
+class PictureBox;
+}  // namespace platform
+
+namespace picking {
+
+// One read of the pixel under the pointer.
+struct Reading {
+    platform::CursorPos cursor;
+    platform::Sample sample;
+};
+
+// Reads the pixel under the pointer in a screen context held for that read
+// only, with the area around it while the aids want it and nothing where the
+// magnifier covers the point (picking/sample_screen.cpp).
+[[nodiscard]] Reading ReadUnderPointer(platform::Screen& screen, const DragAids& aids);
+
+struct PickState {
+    PickState(platform::Screen& read, platform::PictureBox& arrowBox, QWidget& window)
+        : screen(read), aids(read, arrowBox, window) {}
+
+    // A press on the arrow (again, for a second button) and the drag's end
+    // (picking/gestures.cpp); the screen hears of each drag once.
+    void BeginDrag();
+    void EndDrag();
+
+    platform::Screen& screen;
+    DragAids aids;
+    LostRelease lostRelease;
+    Reading lastRead;  // the latest tick's
+    bool dragging = false;
+    // Set while a sample lets pending events (and so timer ticks) through.
+    bool sampling = false;
+    // Presses and releases that Picture1 has had.
+    long arrowEvents = 0;
+    // The user hears once per run that no desktop colour picker answered.
+    bool toldNoPicker = false;
+};
+
+}  // namespace picking

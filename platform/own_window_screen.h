@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+
+#include "screen.h"
+#include "x11_connection.h"
+
+namespace platform {
+
+// Where X cannot read the root (XWayland), it still keeps the pixels of each X
+// window: this screen reads those of our own main windows, and a point outside
+// them reads as kInvalidPixel. It reads no area.
+class OwnWindowScreen final : public Screen {
+public:
+    explicit OwnWindowScreen(X11Connection& x) : x_(x) {}
+
+    [[nodiscard]] CursorPos GetCursorPos() override;
+    [[nodiscard]] Reach Reaches() const override { return Reach::OwnWindowsOnly; }
+
+protected:
+    void AcquireContext() override {}
+    [[nodiscard]] Sample ReadPixel(ScreenPoint at, bool wantArea) override;
+    void ReleaseContext() override {}
+
+private:
+    // The pixel at `at` of `window`, decoded as the root's format; nothing when
+    // the point is not on that window.
+    [[nodiscard]] std::optional<colour::ColorValue> ReadWindow(const X11Connection::Root& root,
+                                                               xcb_window_t window, ScreenPoint at);
+
+    X11Connection& x_;
+    std::optional<int> pointerScreen_;
+};
+
+}  // namespace platform

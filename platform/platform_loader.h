@@ -1,0 +1,34 @@
+#pragma once
+
+// The one place that decides which screen and which desktop colour picker the
+// program uses:
+// - an X server that lets us read its root: the X11 screen, and no picker;
+// - XWayland, whose root shows nothing of the desktop: our own windows' pixels,
+//   and the desktop portal's picker for a drop anywhere else;
+// - no X connection: nothing, and the program cannot start.
+
+#include <memory>
+#include <optional>
+
+#include "colour_picker.h"
+#include "screen.h"
+
+namespace platform {
+
+class X11Connection;
+
+struct Platform {
+    Platform();
+    Platform(Platform&&) noexcept;
+    Platform& operator=(Platform&&) noexcept;
+    ~Platform();
+
+    std::unique_ptr<X11Connection> x;
+    std::unique_ptr<Screen> screen;
+    std::unique_ptr<ColourPicker> desktopPicker;  // null where the screen reads everywhere
+};
+
+// Run once QGuiApplication exists.
+[[nodiscard]] std::optional<Platform> LoadPlatform();
+
+}  // namespace platform
