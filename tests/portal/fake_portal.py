@@ -12,6 +12,9 @@
     fake_portal.py late R G B          leaves each request unanswered until the next
                                        PickColor, which first answers the request before it
                                        anyway (white), then answers its own with (R, G, B)
+    fake_portal.py late-error R G B    holds the first PickColor unreplied; the next one
+                                       replies, then fails the held call, then answers its
+                                       own request with (R, G, B)
     fake_portal.py release             replies, then gives up the portal's name and stays
     fake_portal.py exit                replies, then leaves the bus
     fake_portal.py no-reply            never replies to PickColor
@@ -89,7 +92,7 @@ class Screenshot(dbus.service.Object):
         self.mode = mode
         self.args = args
         self.requests = []
-        self.unanswered = []  # reply callbacks never called, in no-reply mode
+        self.unanswered = []  # the error callbacks of calls not replied to
 
     def answer_later(self, seconds, request, response, results):
         GLib.timeout_add(int(seconds * 1000),
@@ -101,8 +104,8 @@ class Screenshot(dbus.service.Object):
         token = str(options.get("handle_token", "t"))
         print(f"asked {parent} {token}", flush=True)
         mode, args = self.mode, self.args
-        if mode == "no-reply":
-            self.unanswered.append(reply)
+        if mode == "no-reply" or (mode == "late-error" and not self.unanswered):
+            self.unanswered.append(error)
             return
         prefix = f"{PATH}/request/{sender[1:].replace('.', '_')}/"
         path = prefix + (f"chosen{len(self.requests) + 1}" if mode == "other-path" else token)
@@ -126,6 +129,10 @@ class Screenshot(dbus.service.Object):
             GLib.idle_add(lambda: respond(self.bus, path, args[0], SHAPES[args[0]]) and False)
         elif mode == "late" and previous is not None:
             previous.answer(0, WHITE)
+            self.answer_later(0, request, 0, colour(args[0:3]))
+        elif mode == "late-error":
+            late = dbus.DBusException("too late", name="org.freedesktop.DBus.Error.Failed")
+            self.unanswered.pop()(late)
             self.answer_later(0, request, 0, colour(args[0:3]))
         elif mode == "release":
             GLib.idle_add(lambda: self.bus.release_name(NAME) and False)
@@ -170,7 +177,7 @@ class Other(dbus.service.Object):
 
 MODES = {  # the number of arguments each takes
     "colour": 3, "delay": 4, "cancel": 0, "failure": 0, "no-screenshot": 0, "shape": 1,
-    "silent": 0, "late": 3, "release": 0, "exit": 0, "no-reply": 0, "forged": 3,
+    "silent": 0, "late": 3, "late-error": 3, "release": 0, "exit": 0, "no-reply": 0, "forged": 3,
     "other-path": 3,
 }
 

@@ -28,6 +28,11 @@ using Failure = platform::ColourPicker::Failure;
 
 enum class Outcome { Picked, Cancelled, NoColour, NoPicker };
 
+void PrintTo(Outcome outcome, std::ostream* out) {
+    constexpr const char* kNames[] = {"Picked", "Cancelled", "NoColour", "NoPicker"};
+    *out << kNames[static_cast<int>(outcome)];
+}
+
 struct PortalCase {
     const char* name;
     QStringList fake;  // the fake portal's arguments; empty: no portal on the bus
@@ -214,21 +219,22 @@ TEST_F(PortalPickerTest, NewPickClosesTheOpenRequest) {
     EXPECT_EQ(ReadLine(fake_), "asked x11:2a0001f tintovo2");
 }
 
-// The same while the first call has not been replied to: its timeout, which
-// comes first, does not end the second request.
-TEST_F(PortalPickerTest, NewPickWhileTheCallIsUnansweredAsksAnew) {
-    ASSERT_NO_FATAL_FAILURE(StartFake({QStringLiteral("no-reply")}));
+// The same while the first call has not been replied to: its error, which comes
+// after the second call's reply, does not end the second request.
+TEST_F(PortalPickerTest, NewPickWhileTheCallIsUnrepliedAsksAnew) {
+    ASSERT_NO_FATAL_FAILURE(StartFake({QStringLiteral("late-error"), QStringLiteral("1"),
+                                       QStringLiteral("0.5"), QStringLiteral("0")}));
     platform::PortalColourPicker picker;
     Ends ends(picker);
     picker.Pick(kParent);
     ASSERT_EQ(ReadLine(fake_), "asked x11:2a0001f tintovo1");
     const platform::PickRequest second = picker.Pick(kParent);
-    ASSERT_EQ(ReadLine(fake_), "asked x11:2a0001f tintovo2");
 
     ASSERT_TRUE(WaitFor([&] { return ends.Count() > 0; }));
     FlushAnswers();
-    EXPECT_EQ(ends.Only(), Outcome::NoPicker) << ends.Count() << " signals";
+    EXPECT_EQ(ends.Only(), Outcome::Picked) << ends.Count() << " signals";
     EXPECT_EQ(ends.Request(), second.serial);
+    EXPECT_EQ(ReadLine(fake_), "asked x11:2a0001f tintovo2");
 }
 
 TEST_F(PortalPickerTest, PickerGoneClosesItsRequest) {
