@@ -13,24 +13,47 @@
 
 namespace platform {
 
+// Names one request, so that an answer can be told from the answer to an older
+// drop. Each picker counts them from 1; the default names no request.
+struct PickRequest {
+    std::uint64_t serial = 0;
+
+    friend constexpr bool operator==(PickRequest, PickRequest) = default;
+};
+
 class ColourPicker : public QObject {
     Q_OBJECT
 
 public:
+    // Why a request ended without a colour.
+    enum class Failure {
+        // The picker ran but gave no usable colour: it answered with an error
+        // (xdg-desktop-portal-wlr answers Escape so), a malformed answer or a
+        // colour out of range. The user has seen the picker end; nothing to say.
+        NoColour,
+        // No picker could be asked at all: no portal, one without a colour
+        // picker, a call that failed or took too long, or the portal or the bus
+        // gone before it answered. The one failure the user needs to hear about.
+        NoPicker,
+    };
+    Q_ENUM(Failure)
+
     using QObject::QObject;
 
     // Asks the desktop for one colour, with the dialog parented to the X window
-    // `parent`. Does nothing while a request is still open; exactly one of the
-    // signals below ends each request that did start.
-    virtual void Pick(std::uint32_t parent) = 0;
+    // `parent`, and returns the new request. A request still open is closed
+    // first and ends with no signal: the desktop's picker covers the screen
+    // while it runs, so a new drop means that the old one is dead. Every other
+    // request ends with exactly one of the signals below, always emitted from
+    // the event loop, never from inside Pick.
+    virtual PickRequest Pick(std::uint32_t parent) = 0;
     [[nodiscard]] virtual bool RequestOpen() const = 0;
 
 signals:
-    void Picked(colour::ColorValue colour);
+    void Picked(colour::ColorValue colour, platform::PickRequest request);
     // The user closed the picker without a colour.
-    void Cancelled();
-    // No picker answered, or it answered with an error.
-    void Failed();
+    void Cancelled(platform::PickRequest request);
+    void Failed(platform::ColourPicker::Failure why, platform::PickRequest request);
 };
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 #include <xcb/xcb.h>
 
 #include <QString>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -88,28 +87,11 @@ std::optional<std::string> XDisplayProblem() {
 }  // namespace
 
 std::optional<std::string> PrepareDisplay() {
-    // QT_QPA_PLATFORM may list backends to try in turn, as in "wayland;xcb".
-    const std::string_view chosen = Environment("QT_QPA_PLATFORM");
-    bool xcbListed = chosen.empty();
-    std::string_view first;
-    for (std::size_t from = 0; from <= chosen.size();) {
-        const std::size_t end = std::min(chosen.find(';', from), chosen.size());
-        const std::string_view name = chosen.substr(from, end - from);
-        if (first.empty()) {
-            first = name;
-        }
-        xcbListed = xcbListed || name.starts_with("xcb");
-        from = end + 1;
-    }
-    // Reading screen pixels and capturing the pointer over other windows needs
-    // X11, which XWayland provides on a Wayland session.
-    if (!xcbListed) {
-        return "cannot start: needs an X11 or XWayland display, and QT_QPA_PLATFORM asks for \"" +
-               std::string(first) + "\"";
-    }
     if (const auto problem = XDisplayProblem()) {
         return problem;
     }
+    // Whatever it named: many Wayland sessions export "wayland", and XWayland
+    // serves us there.
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     return std::nullopt;
 }

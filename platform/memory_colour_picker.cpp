@@ -1,42 +1,41 @@
 #include "memory_colour_picker.h"
 
+#include <utility>
+
 namespace platform {
 
-void MemoryColourPicker::Pick(std::uint32_t parent) {
-    if (open_) {
-        return;
+PickRequest MemoryColourPicker::Pick(std::uint32_t parent) {
+    if (RequestOpen()) {
+        closed_.push_back(Close());
     }
-    open_ = true;
     requests_.push_back(parent);
+    open_ = PickRequest{requests_.size()};
+    return open_;
 }
 
-bool MemoryColourPicker::Close() {
-    const bool wasOpen = open_;
-    open_ = false;
-    return wasOpen;
-}
+PickRequest MemoryColourPicker::Close() { return std::exchange(open_, PickRequest{}); }
 
 bool MemoryColourPicker::Answer(colour::ColorValue colour) {
-    if (!Close()) {
+    if (!RequestOpen()) {
         return false;
     }
-    emit Picked(colour);
+    emit Picked(colour, Close());
     return true;
 }
 
 bool MemoryColourPicker::Cancel() {
-    if (!Close()) {
+    if (!RequestOpen()) {
         return false;
     }
-    emit Cancelled();
+    emit Cancelled(Close());
     return true;
 }
 
-bool MemoryColourPicker::Fail() {
-    if (!Close()) {
+bool MemoryColourPicker::Fail(Failure why) {
+    if (!RequestOpen()) {
         return false;
     }
-    emit Failed();
+    emit Failed(why, Close());
     return true;
 }
 

@@ -14,22 +14,27 @@ class MemoryColourPicker final : public ColourPicker {
 public:
     using ColourPicker::ColourPicker;
 
-    void Pick(std::uint32_t parent) override;
-    [[nodiscard]] bool RequestOpen() const override { return open_; }
+    PickRequest Pick(std::uint32_t parent) override;
+    [[nodiscard]] bool RequestOpen() const override { return open_ != PickRequest{}; }
 
-    // Every request that started, by parent window.
+    // The open request; PickRequest{} when none is open.
+    [[nodiscard]] PickRequest OpenRequest() const { return open_; }
+    // Every request that started, by parent window, the first first.
     [[nodiscard]] const std::vector<std::uint32_t>& Requests() const { return requests_; }
+    // The requests that a later Pick closed before they were answered.
+    [[nodiscard]] const std::vector<PickRequest>& Closed() const { return closed_; }
 
     // End the open request; false when none is open.
     bool Answer(colour::ColorValue colour);
     bool Cancel();
-    bool Fail();
+    bool Fail(Failure why = Failure::NoPicker);
 
 private:
-    bool Close();
+    PickRequest Close();
 
-    bool open_ = false;
+    PickRequest open_;
     std::vector<std::uint32_t> requests_;
+    std::vector<PickRequest> closed_;
 };
 
 }  // namespace platform

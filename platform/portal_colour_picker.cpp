@@ -6,7 +6,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QTimer>
-#include <optional>
 
 #include "colour/unit_channels.h"
 
@@ -19,13 +18,19 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kScreenshot = QStringLiteral("org.freedesktop.portal.Screenshot");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kResponse = QStringLiteral("Response");
+const QString kResponseSignature = QStringLiteral("ua{sv}");
+
+// libdbus tells its own connection that the bus has gone with this signal.
+const QString kLocalPath = QStringLiteral("/org/freedesktop/DBus/Local");
+const QString kLocal = QStringLiteral("org.freedesktop.DBus.Local");
+const QString kDisconnected = QStringLiteral("Disconnected");
 
 // Response codes of org.freedesktop.portal.Request.
 constexpr uint kSuccess = 0;
 constexpr uint kCancelled = 1;
 
 // The answer's "color" entry: three doubles from 0 to 1.
-std::optional<colour::ColorValue> ColourOf(const QVariantMap& results) {
+std::optional<colour::ColorValue> ColourInResults(const QVariantMap& results) {
     const QVariant entry = results.value(QStringLiteral("color"));
     if (!entry.canConvert<QDBusArgument>()) {
         return std::nullopt;
@@ -45,87 +50,163 @@ std::optional<colour::ColorValue> ColourOf(const QVariantMap& results) {
 
 }  // namespace
 
-PortalColourPicker::PortalColourPicker(QDBusConnection bus) : bus_(std::move(bus)) {}
+PortalColourPicker::PortalColourPicker(QDBusConnection bus)
+    : bus_(std::move(bus)), portalOwner_(kPortal, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
+    // Whoever owned the portal's name held our request; a new owner knows nothing
+    // of it. A first owner (the portal started for our call) changes nothing.
+    connect(&portalOwner_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString& oldOwner, const QString&) {
+                if (!oldOwner.isEmpty()) {
+                    Fail(Failure::NoPicker);
+                }
+            });
+    bus_.connect(QString(), kLocalPath, kLocal, kDisconnected, this, SLOT(OnBusDisconnected()));
+}
 
 PortalColourPicker::~PortalColourPicker() {
     if (RequestOpen()) {
         // Lets the desktop take its picker down; nobody is left to answer.
-        bus_.send(
-            QDBusMessage::createMethodCall(kPortal, request_, kRequest, QStringLiteral("Close")));
+        SendClose(open_->path);
         EndRequest();
     }
 }
 
-void PortalColourPicker::Listen(const QString& request) {
-    request_ = request;
-    bus_.connect(kPortal, request_, kRequest, kResponse, this, SLOT(OnResponse(uint, QVariantMap)));
+// Qt reads a signal's arguments as the slot's types whatever the body holds, and
+// reading "a{ss}" as a QVariantMap crashes; so the typed slot gets only bodies of
+// the Response's own signature, and the other one sees every body unread.
+void PortalColourPicker::Listen(const QString& path) {
+    open_->path = path;
+    bus_.connect(kPortal, path, kRequest, kResponse, kResponseSignature, this,
+                 SLOT(OnResponse(uint, QVariantMap, QDBusMessage)));
+    bus_.connect(kPortal, path, kRequest, kResponse, this, SLOT(OnAnyResponse(QDBusMessage)));
 }
 
-void PortalColourPicker::EndRequest() {
-    bus_.disconnect(kPortal, request_, kRequest, kResponse, this,
-                    SLOT(OnResponse(uint, QVariantMap)));
-    request_.clear();
+void PortalColourPicker::StopListening() {
+    if (open_->path.isEmpty()) {
+        return;
+    }
+    bus_.disconnect(kPortal, open_->path, kRequest, kResponse, kResponseSignature, this,
+                    SLOT(OnResponse(uint, QVariantMap, QDBusMessage)));
+    bus_.disconnect(kPortal, open_->path, kRequest, kResponse, this,
+                    SLOT(OnAnyResponse(QDBusMessage)));
 }
 
-void PortalColourPicker::Fail() {
-    EndRequest();
-    emit Failed();
+void PortalColourPicker::SendClose(const QString& path) {
+    if (path.isEmpty() || !bus_.isConnected()) {
+        return;
+    }
+    QDBusMessage close =
+        QDBusMessage::createMethodCall(kPortal, path, kRequest, QStringLiteral("Close"));
+    close.setAutoStartService(false);  // a portal that is not running has nothing to close
+    bus_.send(close);
 }
 
-void PortalColourPicker::Pick(std::uint32_t parent) {
+PickRequest PortalColourPicker::EndRequest() {
+    StopListening();
+    const PickRequest ended = open_->request;
+    open_.reset();
+    return ended;
+}
+
+void PortalColourPicker::Fail(Failure why) {
     if (RequestOpen()) {
-        return;
+        const PickRequest ended = EndRequest();
+        emit Failed(why, ended);
     }
-    const QString token = QStringLiteral("tintovo%1").arg(++tokens_);
+}
+
+PickRequest PortalColourPicker::Pick(std::uint32_t parent) {
+    if (RequestOpen()) {
+        SendClose(open_->path);
+        EndRequest();  // its late answer, if any, finds nobody listening
+    }
+    const PickRequest request{++serials_};
+    open_ = OpenRequest{request, {}, {}};
     if (!bus_.isConnected()) {
-        // No session bus at all: fail as a missing portal would, from the event loop.
-        request_ = token;
-        QTimer::singleShot(0, this, &PortalColourPicker::Fail);
-        return;
+        // No session bus, or it has gone: fail as a missing portal would, from the event loop.
+        QTimer::singleShot(0, this, [this, request] {
+            if (RequestOpen() && open_->request == request) {
+                Fail(Failure::NoPicker);
+            }
+        });
+        return request;
     }
+    const QString token = QStringLiteral("tintovo%1").arg(request.serial);
     // The portal names the request after the caller: ":1.42" becomes "1_42".
     const QString sender = bus_.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    Listen(kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token);
+    const QString predicted =
+        kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    Listen(predicted);
 
     QDBusMessage call = QDBusMessage::createMethodCall(kPortal, kPortalPath, kScreenshot,
                                                        QStringLiteral("PickColor"));
     call << QStringLiteral("x11:%1").arg(parent, 0, 16)
          << QVariantMap{{QStringLiteral("handle_token"), token}};
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus_.asyncCall(call, static_cast<int>(kCallTimeout.count())), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, asked = request_](QDBusPendingCallWatcher* finished) {
+            [this, request, predicted](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                const QDBusPendingReply<QDBusObjectPath> reply = *finished;
-                if (request_ != asked) {
-                    return;  // already answered
-                }
-                if (reply.isError()) {
-                    Fail();  // no portal, or one without Screenshot
-                    return;
-                }
-                // Portals older than the handle_token option choose the path themselves.
-                const QString handle = reply.value().path();
-                if (handle != request_) {
-                    EndRequest();
-                    Listen(handle);
-                }
+                OnCallFinished(request, predicted, *finished);
             });
+    return request;
 }
 
-void PortalColourPicker::OnResponse(uint response, const QVariantMap& results) {
-    if (!RequestOpen()) {
+void PortalColourPicker::OnCallFinished(PickRequest request, const QString& predicted,
+                                        QDBusPendingCallWatcher& call) {
+    const QDBusPendingReply<QDBusObjectPath> reply = call;
+    const QString handle = reply.isError() ? QString() : reply.value().path();
+    if (!RequestOpen() || open_->request != request) {
+        // Already answered, or closed by a later Pick at the path we predicted.
+        if (handle != predicted) {
+            SendClose(handle);
+        }
+        return;
+    }
+    if (reply.isError()) {
+        Fail(Failure::NoPicker);  // no portal, one without Screenshot, or no reply in time
+        return;
+    }
+    open_->portal = reply.reply().service();
+    // Portals older than the handle_token option choose the path themselves.
+    if (handle != open_->path) {
+        StopListening();
+        Listen(handle);
+    }
+}
+
+// Qt lets through only signals from the portal name's owner; the path and the
+// owner that took our call are checked here too, against a late or stray signal.
+bool PortalColourPicker::IsAnswer(const QDBusMessage& message) const {
+    return RequestOpen() && message.path() == open_->path &&
+           (open_->portal.isEmpty() || message.service() == open_->portal);
+}
+
+void PortalColourPicker::OnResponse(uint response, const QVariantMap& results,
+                                    const QDBusMessage& message) {
+    if (!IsAnswer(message)) {
         return;
     }
     const std::optional<colour::ColorValue> picked =
-        response == kSuccess ? ColourOf(results) : std::nullopt;
-    EndRequest();
+        response == kSuccess ? ColourInResults(results) : std::nullopt;
+    const PickRequest ended = EndRequest();
     if (picked) {
-        emit Picked(*picked);
+        emit Picked(*picked, ended);
     } else if (response == kCancelled) {
-        emit Cancelled();
+        emit Cancelled(ended);
     } else {
-        emit Failed();
+        emit Failed(Failure::NoColour, ended);  // an error, or success without a colour
     }
 }
+
+// A Response of any other shape still ends the request: the picker ran, and it
+// will not answer again.
+void PortalColourPicker::OnAnyResponse(const QDBusMessage& message) {
+    if (message.signature() != kResponseSignature && IsAnswer(message)) {
+        Fail(Failure::NoColour);
+    }
+}
+
+void PortalColourPicker::OnBusDisconnected() { Fail(Failure::NoPicker); }
 
 }  // namespace platform

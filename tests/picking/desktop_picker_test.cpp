@@ -83,12 +83,12 @@ const AnswerCase kAnswers[] = {
          t.picker.Fail();
      },
      kFirst, 0, 2, 1},
-    {"second_drop_while_open_asks_nothing_more",
+    {"second_drop_while_open_asks_anew",
      [](DesktopPickerTest& t) {
          t.Drop(kOutside);
          t.picker.Answer(kPicked);
      },
-     kPicked, kFirst, 1, 0},
+     kPicked, kFirst, 2, 0},
     {"drop_on_own_window_while_open_still_picks",
      [](DesktopPickerTest& t) {
          t.screen.Fill(kPicked);

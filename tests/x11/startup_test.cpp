@@ -1,6 +1,6 @@
 // Start-up of the real program: every way it cannot start is one line on
-// stderr and status 1, never Qt's abort; Qt's own options do nothing; and the
-// program ends with success when another client destroys its window.
+// stderr and status 1, never Qt's abort; Qt's own options and QT_QPA_PLATFORM do
+// nothing; and the program ends with success when another client destroys its window.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -67,11 +67,11 @@ const std::string kDisplay = std::getenv("DISPLAY") == nullptr ? "" : std::geten
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Startup, Refusal, ::testing::Values(
-    RefusalCase{"offscreen", {"QT_QPA_PLATFORM=offscreen"}},
-    RefusalCase{"wayland_without_compositor", {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-none"}},
-    RefusalCase{"minimal_then_offscreen", {"QT_QPA_PLATFORM=minimal;offscreen"}},
+    RefusalCase{"no_display", {"DISPLAY"}},
+    RefusalCase{"no_display_on_wayland", {"DISPLAY", "QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-0"}},
     RefusalCase{"screen_that_does_not_exist", {"DISPLAY=" + kDisplay + ".3"}},
-    RefusalCase{"xcb_on_a_screen_that_does_not_exist", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + kDisplay + ".1"}}),
+    RefusalCase{"xcb_on_a_screen_that_does_not_exist", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + kDisplay + ".1"}},
+    RefusalCase{"wayland_on_a_screen_that_does_not_exist", {"QT_QPA_PLATFORM=wayland", "DISPLAY=" + kDisplay + ".1"}}),
     [](const auto& row) { return row.param.name; });
 // clang-format on
 
@@ -135,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Startup, QtOption, ::testing::Values(
     OptionCase{"stylesheet", {"-stylesheet", SheetPath()}, {}},
     OptionCase{"display", {"-display", ":59"}, {}},
     OptionCase{"platform", {"-platform", "wayland"}, {}},
-    OptionCase{"wayland_with_xcb_fallback", {}, {"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=wayland-none"}}),
+    // QT_QPA_PLATFORM does not choose either: the program runs on X whatever it names.
+    OptionCase{"wayland", {}, {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-none"}},
+    OptionCase{"wayland_with_xcb_fallback", {}, {"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=wayland-none"}},
+    OptionCase{"offscreen", {}, {"QT_QPA_PLATFORM=offscreen"}},
+    OptionCase{"minimal_then_offscreen", {}, {"QT_QPA_PLATFORM=minimal;offscreen"}}),
     [](const auto& row) { return row.param.name; });
 // clang-format on
 
