@@ -9,25 +9,41 @@
 namespace {
 
 const char* const kNoPickerText =
-    "No colour picker answered: picking outside this window on a Wayland desktop needs the "
-    "desktop's portal backend (such as xdg-desktop-portal-gnome, -kde or -wlr), and the "
-    "sliders and strips still work.";
+    "No colour picker could be asked: picking outside this window on a Wayland desktop needs "
+    "the desktop portal with its backend (such as xdg-desktop-portal-gnome, -kde or -wlr); "
+    "the sliders and strips still work.";
 
 }  // namespace
 
 // As if the drag had ended over that pixel: the colour becomes current, then the drop.
-void Form1::DesktopPicker_Picked(colour::ColorValue colour) {
-    if (!isVisible()) {
-        return;  // the window closed while the desktop was asking
+void Form1::DesktopPicker_Picked(colour::ColorValue colour, platform::PickRequest request) {
+    // The window closed while the desktop was asking, or a newer drag has begun.
+    if (!isVisible() || request != pick_->asked) {
+        return;
     }
+    pick_->asked = {};
     UpdateRelated = false;
     ShowPickedColour(colour);
     DropArrow();
 }
 
-// Nothing was picked, so nothing changes; the user is told once why.
-void Form1::DesktopPicker_Failed() {
-    if (!isVisible() || pick_->toldNoPicker) {
+// The user ended the desktop's picker: nothing was picked and nothing changes
+// (the window shows the colour from before the drag already).
+void Form1::DesktopPicker_Cancelled(platform::PickRequest request) {
+    if (request == pick_->asked) {
+        pick_->asked = {};
+    }
+}
+
+// A picker that ran and gave no colour changes nothing, like a cancel; only when
+// no picker could be asked at all is the user told, once, why.
+void Form1::DesktopPicker_Failed(platform::ColourPicker::Failure why,
+                                 platform::PickRequest request) {
+    if (request != pick_->asked) {
+        return;
+    }
+    pick_->asked = {};
+    if (why != platform::ColourPicker::Failure::NoPicker || !isVisible() || pick_->toldNoPicker) {
         return;
     }
     pick_->toldNoPicker = true;

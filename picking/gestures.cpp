@@ -44,6 +44,10 @@ void Form1::MakePickState() { pick_.reset(new picking::PickState(screen_, *Pictu
 // implicit pointer grab of the press sends the release here wherever it happens.
 void Form1::Picture1_MouseDown(Qt::MouseButton) {
     ++pick_->arrowEvents;
+    if (!pick_->dragging) {
+        pick_->colourBeforeDrag = PicColorDis->BackColor();
+        pick_->asked = {};  // a new drag: the desktop's answer to an older drop is stale
+    }
     Picture1->ClearPicture();
     Picture1->UseCustomPointer(true);
     UpdateRelated = false;
@@ -106,8 +110,11 @@ void Form1::DropOrAskTheDesktop(bool pixelRead) {
         return;
     }
     EndDrag();
+    // Until the desktop answers, the window shows what it showed before the drag,
+    // not the last pixel of our own window that the pointer crossed on its way out.
+    ShowPickedColour(pick_->colourBeforeDrag);
     UpdateRelated = true;
-    desktopPicker_->Pick(static_cast<std::uint32_t>(winId()));
+    pick_->asked = desktopPicker_->Pick(static_cast<std::uint32_t>(winId()));
 }
 
 void Form1::DropArrow() {

@@ -4,8 +4,10 @@
 // drag, the rule for a lost release and the bookkeeping of the ticks. Form1
 // holds one of these (made in picking/gestures.cpp); window/ never looks inside.
 
+#include "colour/colour_value.h"
 #include "drag_aids.h"
 #include "lost_release.h"
+#include "platform/colour_picker.h"
 #include "platform/screen.h"
 
 class QWidget;
@@ -45,7 +47,15 @@ struct PickState {
     bool sampling = false;
     // Presses and releases that Picture1 has had.
     long arrowEvents = 0;
-    // The user hears once per run that no desktop colour picker answered.
+    // The swatch's colour when the drag began: what it shows again while the
+    // pointer is where nothing can be read, and after a desktop pick that
+    // brought no colour.
+    colour::ColorValue colourBeforeDrag = 0;
+    // The desktop picker's request whose answer finishes the latest drop; an
+    // answer to any other (an older drop's, or one from before a new drag) is
+    // ignored.
+    platform::PickRequest asked;
+    // The user hears once per run that no desktop colour picker could be asked.
     bool toldNoPicker = false;
 };
 

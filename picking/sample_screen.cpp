@@ -38,6 +38,11 @@ void Form1::SampleScreen() {
     // No pixel there (outside every monitor, or not ours to read): keep the
     // current colour and everything with it.
     if (!sample.Readable()) {
+        // Where only our own windows can be read, a drag that leaves them shows
+        // the colour it began with rather than the last of ours it crossed.
+        if (pick_->dragging && screen_.Reaches() == platform::Reach::OwnWindowsOnly) {
+            ShowPickedColour(pick_->colourBeforeDrag);
+        }
         return;
     }
     SetSwatch(*PicColorDis, sample.colour);

@@ -203,6 +203,8 @@ Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker)
     if (desktopPicker_ != nullptr) {
         connect(desktopPicker_, &platform::ColourPicker::Picked, this,
                 &Form1::DesktopPicker_Picked);
+        connect(desktopPicker_, &platform::ColourPicker::Cancelled, this,
+                &Form1::DesktopPicker_Cancelled);
         connect(desktopPicker_, &platform::ColourPicker::Failed, this,
                 &Form1::DesktopPicker_Failed);
     }

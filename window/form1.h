@@ -26,6 +26,7 @@
 
 #include "colour/colour_value.h"
 #include "colour/held_strip.h"
+#include "platform/colour_picker.h"
 
 class QGroupBox;
 class QLabel;
@@ -107,8 +108,9 @@ private:
     // window/copy_colour.cpp: copies the colour in the form picked from a menu.
     void PicColorDis_ContextMenu(QPoint at);
     // picking/desktop_picker.cpp
-    void DesktopPicker_Picked(colour::ColorValue colour);
-    void DesktopPicker_Failed();
+    void DesktopPicker_Picked(colour::ColorValue colour, platform::PickRequest request);
+    void DesktopPicker_Cancelled(platform::PickRequest request);
+    void DesktopPicker_Failed(platform::ColourPicker::Failure why, platform::PickRequest request);
 
     // --- Steps of the routines above (picking/) -------------------------------
     // sample_screen.cpp: SampleScreen's steps for a colour already read:

@@ -83,6 +83,23 @@ const AnswerCase kAnswers[] = {
          t.picker.Fail();
      },
      kFirst, 0, 2, 1},
+    {"picker_without_a_colour_says_nothing",
+     [](DesktopPickerTest& t) {
+         t.picker.Fail(platform::ColourPicker::Failure::NoColour);
+         t.Drop(kOutside);
+         t.picker.Fail(platform::ColourPicker::Failure::NoColour);
+     },
+     kFirst, 0, 2, 0},
+    {"answer_after_a_new_drag_began_is_ignored",
+     [](DesktopPickerTest& t) {
+         QTest::mousePress(t.Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+         t.picker.Answer(kPicked);
+         EXPECT_EQ(t.Swatch(), kFirst);
+         t.screen.MovePointer(kOutside);
+         QTest::mouseRelease(t.Box("Picture1"), Qt::LeftButton, {}, QPoint(300, 400));
+         t.picker.Cancel();
+     },
+     kFirst, 0, 2, 0},
     {"second_drop_while_open_asks_anew",
      [](DesktopPickerTest& t) {
          t.Drop(kOutside);
@@ -149,6 +166,31 @@ TEST_F(DesktopPickerTest, TicksOutsideOurWindowKeepTheColour) {
     EXPECT_EQ(Swatch(), kFirst);
     EXPECT_EQ(TextOf(*form, "Text3"), std::to_string(kFirst));
     QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(300, 400));
+    EXPECT_EQ(form->HeldColorList[1], 0);
+}
+
+// Under XWayland the last pixel read on the way out is one of our own window's;
+// outside it, and after a pick that brought no colour, the window shows the
+// colour it had before the drag.
+TEST_F(DesktopPickerTest, LeavingOurWindowShowsTheColourFromBeforeTheDrag) {
+    constexpr ColorValue kOurBackground = Compose(243, 243, 243);
+    screen.Fill(kOurBackground);
+    QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Swatch() == kOurBackground; }));
+    screen.MovePointer(kOutside);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Swatch() == kFirst; }));
+    EXPECT_EQ(TextOf(*form, "Text3"), std::to_string(kFirst));
+
+    // A release on our own window just before the last tick moved off it.
+    screen.MovePointer({8, 8});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Swatch() == kOurBackground; }));
+    screen.MovePointer(kOutside);
+    QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(300, 400));
+    EXPECT_EQ(Swatch(), kFirst);
+    ASSERT_TRUE(picker.Cancel());
+    EXPECT_EQ(Swatch(), kFirst);
+    EXPECT_EQ(TextOf(*form, "Text1"), "RGB(90, 60, 30)");
+    EXPECT_EQ(form->HeldColorList[0], kFirst);
     EXPECT_EQ(form->HeldColorList[1], 0);
 }
 
