@@ -10,6 +10,7 @@
 #include "platform/font_configuration.h"
 #include "platform/picture_box.h"
 #include "platform/portal_colour_picker.h"
+#include "platform/selection_guard.h"
 #include "platform/window_watch.h"
 #include "platform/x11_screen.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1;
     QApplication application(qtArgc, qtArgv);
     fonts.join();
+    platform::GuardSelectionRequests();
     platform::InstallAccessibleRoles(
         {{Form1::staticMetaObject.className(), QAccessible::Window},
          {platform::PictureBox::staticMetaObject.className(), QAccessible::Graphic}});
