@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "qt_colour.h"
+#include "sunken_border.h"
 
 namespace platform {
 
@@ -122,9 +123,10 @@ void PictureBox::BackingCanvas::FillRectangle(colour::Point from, colour::Point 
     }
 }
 
-void PictureBox::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
+void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The frame style gives the border its width; its lines are drawn here.
+    DrawSunkenBorder(painter, rect(), palette());
     const QRect inside = contentsRect();
     painter.setClipRect(inside);
     painter.fillRect(inside, ToQColor(backColor_));
