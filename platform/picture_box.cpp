@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <cmath>
 
@@ -135,6 +137,14 @@ void PictureBox::paintEvent(QPaintEvent*) {
     }
     if (!backing_.isNull()) {
         painter.drawImage(inside.topLeft(), backing_);
+    }
+    if (hasFocus()) {
+        // The style's focus frame, kept to the border: what the box shows
+        // inside, which a pick may read off the screen, never changes with focus.
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(inside)));
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
 }
 
