@@ -2,10 +2,13 @@
 
 #include <QMouseEvent>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 #include <cmath>
 
 #include "qt_colour.h"
+#include "sunken_border.h"
 
 namespace platform {
 
@@ -91,28 +94,41 @@ void PictureBox::EnsureBackingImage() {
     QImage image(device, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
+    QImage cells(device, QImage::Format_RGB32);
+    cells.setDevicePixelRatio(ratio);
+    cells.fill(0);
     if (!backing_.isNull()) {
-        QPainter keep(&image);
-        keep.drawImage(QPointF(0, 0), backing_);
+        QPainter(&image).drawImage(QPointF(0, 0), backing_);
+        QPainter(&cells).drawImage(QPointF(0, 0), cells_);
     }
     backing_ = std::move(image);
+    cells_ = std::move(cells);
 }
 
-PictureBox::BackingCanvas::BackingCanvas(PictureBox& box) {
+PictureBox::BackingCanvas::BackingCanvas(PictureBox& box) : box_(box) {
     box.EnsureBackingImage();
     size_ = {static_cast<float>(box.contentsRect().width()),
              static_cast<float>(box.contentsRect().height())};
     painter_.begin(&box.backing_);
+    cellPainter_.begin(&box.cells_);
 }
 
 void PictureBox::BackingCanvas::FillRectangle(colour::Point from, colour::Point to,
                                               colour::ColorValue colour) {
-    painter_.fillRect(QRectF(QPointF(from.x, from.y), QPointF(to.x, to.y)), ToQColor(colour));
+    const QRectF rectangle(QPointF(from.x, from.y), QPointF(to.x, to.y));
+    painter_.fillRect(rectangle, ToQColor(colour));
+    // The same rectangle in the same painter arithmetic covers the same pixels.
+    cellPainter_.fillRect(rectangle, QColor::fromRgb(box_.nextCell_));
+    box_.nextCell_ = (box_.nextCell_ + 1) & 0xFFFFFF;
+    if (box_.nextCell_ == 0) {
+        box_.nextCell_ = 1;
+    }
 }
 
-void PictureBox::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
+void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The frame style gives the border its width; its lines are drawn here.
+    DrawSunkenBorder(painter, rect(), palette());
     const QRect inside = contentsRect();
     painter.setClipRect(inside);
     painter.fillRect(inside, ToQColor(backColor_));
@@ -122,34 +138,49 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     if (!backing_.isNull()) {
         painter.drawImage(inside.topLeft(), backing_);
     }
+    if (hasFocus()) {
+        // The style's focus frame, kept to the border: what the box shows
+        // inside, which a pick may read off the screen, never changes with focus.
+        painter.setClipRegion(QRegion(rect()).subtracted(QRegion(inside)));
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 bool PictureBox::Inside(const QMouseEvent& event) const {
     return contentsRect().contains(event.position().toPoint());
 }
 
+QRgb PictureBox::CellAt(const QImage& cells, QPointF at) const {
+    const QPointF inside = (at - QPointF(contentsRect().topLeft())) * cells.devicePixelRatio();
+    const QPoint pixel(static_cast<int>(std::floor(inside.x())),
+                       static_cast<int>(std::floor(inside.y())));
+    return cells.valid(pixel) ? cells.pixel(pixel) & 0xFFFFFF : 0;
+}
+
 // The box's events come from its drawable area: a press on the sunken border
 // starts nothing. Once a press inside has captured the mouse, every press and
 // release until the last button is up belongs to the box, wherever it happens.
-void PictureBox::mousePressEvent(QMouseEvent* event) {
-    if (!captured_ && !Inside(*event)) {
+void PictureBox::Press(const QMouseEvent& event, bool repeat) {
+    if (!captured_ && !Inside(event)) {
         return;
     }
     captured_ = true;
     // A click needs the left button pressed here and released here with no other button down.
-    clickArmed_ = event->button() == Qt::LeftButton && event->buttons() == Qt::LeftButton;
-    emit MouseDown(event->button());
+    const bool leftAlone = event.button() == Qt::LeftButton && event.buttons() == Qt::LeftButton;
+    const bool sameCell = CellAt(pressCells_, pressAt_) == CellAt(pressCells_, event.position());
+    clickArmed_ = leftAlone && !(repeat && sameCell);
+    // The painting as it is now: handlers of this press may repaint the box.
+    pressCells_ = cells_;
+    pressAt_ = event.position();
+    emit MouseDown(event.button());
 }
 
-// The second press of a double-click raises only the double-click, which
-// nothing handles: no MouseDown, and its release is no Click.
-void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!captured_ && !Inside(*event)) {
-        return;
-    }
-    captured_ = true;
-    clickArmed_ = false;
-}
+void PictureBox::mousePressEvent(QMouseEvent* event) { Press(*event, false); }
+
+// Qt turns a quick second press into a double-click alone, with no press.
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) { Press(*event, true); }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     if (!captured_) {

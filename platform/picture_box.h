@@ -15,8 +15,13 @@ namespace platform {
 // corner, a persistent backing image that painters draw on, and its own mouse
 // pointer. Raises MouseDown and MouseUp for every button, and Click when the
 // left button alone is pressed and released over its drawable area, inside
-// the border. The second press of a double-click raises neither MouseDown nor
-// Click, and a press on the border raises nothing.
+// the border. A press on the border raises nothing.
+//
+// Each rectangle a painter fills is a cell of the box. Every press raises
+// MouseDown, the second press of a double-click too; that second press is a
+// Click as well only if it lands in another cell than the first did, in the
+// painting the box showed at the first press: quick clicks on two shades are
+// two clicks, a double-click on one shade is one.
 class PictureBox final : public QFrame {
     Q_OBJECT
 
@@ -73,15 +78,27 @@ private:
 
     private:
         QPainter painter_;
+        QPainter cellPainter_;
+        PictureBox& box_;
         colour::Size size_;
     };
 
     void EnsureBackingImage();
     [[nodiscard]] bool Inside(const QMouseEvent& event) const;
+    // A press, or the second press of a double-click (`repeat`).
+    void Press(const QMouseEvent& event, bool repeat);
+    // The cell under `at` (widget pixels) in `cells`; 0 where nothing was filled.
+    [[nodiscard]] QRgb CellAt(const QImage& cells, QPointF at) const;
 
     colour::ColorValue backColor_;
     QPixmap picture_;
     QImage backing_;
+    // Beside the backing image, pixel for pixel: which fill painted each pixel.
+    QImage cells_;
+    QRgb nextCell_ = 1;
+    // The cells shown at the last press, and where it was.
+    QImage pressCells_;
+    QPointF pressAt_;
     QPixmap mouseIcon_;
     QPoint mouseIconHotSpot_;
     QCursor pointer_;  // MouseIcon at pointerRatio_, kept so each drag reuses one X cursor

@@ -1,6 +1,10 @@
 #include "scroll_bar.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionSlider>
 
 namespace platform {
 
@@ -56,6 +60,25 @@ void ScrollBar::keyPressEvent(QKeyEvent* event) {
         default:
             QScrollBar::keyPressEvent(event);
     }
+}
+
+// Some styles (Fusion) show no focus on a scroll bar at all. The frame goes
+// where Qt's classic styles put it, inside the thumb, so a style that draws it
+// itself draws the same frame twice.
+void ScrollBar::paintEvent(QPaintEvent* event) {
+    QScrollBar::paintEvent(event);
+    if (!hasFocus()) {
+        return;
+    }
+    QStyleOptionSlider bar;
+    initStyleOption(&bar);
+    const QRect thumb =
+        style()->subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider, this);
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(bar);
+    focus.rect = QRect(thumb.x() + 2, thumb.y() + 2, thumb.width() - 5, thumb.height() - 5);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
 }
 
 }  // namespace platform

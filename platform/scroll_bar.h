@@ -9,6 +9,7 @@ namespace platform {
 // by the program) plus once when a thumb drag that moved the value ends.
 // Setting the current value again raises nothing. Keys step as on a classic scroll bar: Right and
 // Down one step up, Left and Up one down, Page Down and Page Up ten, Home and End the ends.
+// With the focus, the thumb shows the style's focus frame, as Qt's classic styles draw it.
 class ScrollBar final : public QScrollBar {
     Q_OBJECT
 
@@ -21,6 +22,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int pressedValue_ = 0;  // the value when the thumb was taken

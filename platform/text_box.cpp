@@ -1,8 +1,8 @@
 #include "text_box.h"
 
-#include <qdrawutil.h>
-
 #include <QPainter>
+
+#include "sunken_border.h"
 
 namespace platform {
 
@@ -20,7 +20,7 @@ TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
 void TextBox::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
     QPainter painter(this);
-    qDrawWinPanel(&painter, rect(), palette(), true);
+    DrawSunkenBorder(painter, rect(), palette());
 }
 
 }  // namespace platform

@@ -18,6 +18,8 @@ void CopyColour(colour::ColorValue colour, colour::CopyForm form) {
 void PopUpCopyMenu(QWidget& owner, QPoint at, colour::ColorValue colour) {
     auto* menu = new QMenu(&owner);
     menu->setObjectName(QStringLiteral("CopyMenu"));
+    // A pop-up takes the application's menu font, not its owner's.
+    menu->setFont(owner.font());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const colour::CopyForm form : colour::kCopyForms) {
         // The entry shows what it copies; '&' never occurs in a copy form.
@@ -44,5 +46,5 @@ void Form1::keyPressEvent(QKeyEvent* event) {
 }
 
 void Form1::PicColorDis_ContextMenu(QPoint at) {
-    window::PopUpCopyMenu(*this, PicColorDis->mapToGlobal(at), PicColorDis->BackColor());
+    window::PopUpCopyMenu(*PicColorDis, PicColorDis->mapToGlobal(at), PicColorDis->BackColor());
 }

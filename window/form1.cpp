@@ -15,6 +15,7 @@
 #include "assets/tintovo.xpm"
 #include "layout.h"
 #include "platform/colour_picker.h"
+#include "platform/fitting_label.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
 #include "platform/text_box.h"
@@ -89,6 +90,7 @@ void ApplyLayout(QWidget& control, const window::ControlLayout& row) {
         const Qt::Alignment horizontal =
             row.alignment == window::Alignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft;
         label->setAlignment(horizontal | Qt::AlignTop);
+        platform::NarrowToFit(*label);
     } else if (auto* button = qobject_cast<QPushButton*>(&control)) {
         button->setText(caption);
     } else if (auto* frame = qobject_cast<QGroupBox*>(&control)) {

@@ -9,6 +9,7 @@
 #include "platform/font_configuration.h"
 #include "platform/picture_box.h"
 #include "platform/platform_loader.h"
+#include "platform/selection_guard.h"
 #include "platform/window_watch.h"
 
 int main(int argc, char* argv[]) {
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1;
     QApplication application(qtArgc, qtArgv);
     fonts.join();
+    platform::GuardSelectionRequests();
     platform::InstallAccessibleRoles(
         {{Form1::staticMetaObject.className(), QAccessible::Window},
          {platform::PictureBox::staticMetaObject.className(), QAccessible::Graphic}});
