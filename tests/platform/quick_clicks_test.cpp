@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/case_name.h"
+#include "support/case_name.h"
 #include "platform/picture_box.h"
 #include "support/timed_mouse.h"
 
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, QuickClickRules, ::testing::Values(
     QuickCase{"same_cell_repainted_by_the_first_click", Painting::TwoShades, 10, 13, L, true, 1},
     QuickCase{"other_cell_repainted_by_the_first_click", Painting::TwoShades, 28, 31, L, true, 2},
     QuickCase{"right_button_on_other_shades", Painting::TwoShades, 28, 31, R, false, 0}),
-    colour::testing::CaseName<QuickCase>);
+    testsupport::CaseName<QuickCase>);
 // clang-format on
 
 }  // namespace

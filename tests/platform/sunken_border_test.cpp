@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "colour/case_name.h"
+#include "support/case_name.h"
 #include "platform/picture_box.h"
 #include "platform/text_box.h"
 
@@ -73,7 +73,7 @@ TEST_P(SunkenBorder, HasTwoShadesOnEachSideAtEveryScale) {
 INSTANTIATE_TEST_SUITE_P(Controls, SunkenBorder, ::testing::Values(
     BorderCase{"picture_box", [](QWidget* parent) -> QWidget* { return new platform::PictureBox(parent); }},
     BorderCase{"text_box", [](QWidget* parent) -> QWidget* { return new platform::TextBox(parent); }}),
-    colour::testing::CaseName<BorderCase>);
+    testsupport::CaseName<BorderCase>);
 // clang-format on
 
 }  // namespace

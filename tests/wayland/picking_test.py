@@ -182,9 +182,13 @@ def cancel_with_escape(pointer, program):
     drag_out_and_drop(pointer, program)
     subprocess.run(["wtype", "-k", "Escape"], check=True)
     wait_for("slurp to go", lambda: not slurp_showing())
-    # xdg-desktop-portal-wlr answers Escape as a failure: the program says so once.
-    wait_for("the program's notice", lambda: len(program.windows()) == 2)
-    assert program.state() == before, "a cancelled pick changed the window"
+    # xdg-desktop-portal-wlr answers Escape as a failure without a colour: the user
+    # ended the picker, so the window changes nothing and says nothing.
+    settle = time.monotonic() + 1.0
+    while time.monotonic() < settle:
+        assert len(program.windows()) == 1, "the program showed a notice after Escape"
+        assert program.state() == before, "a cancelled pick changed the window"
+        time.sleep(0.05)
 
 
 def drop_on_own_window_then_click_a_shade(pointer, program):

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/case_name.h"
+#include "support/case_name.h"
 #include "platform/memory_screen.h"
 #include "support/form_probe.h"
 #include "window/form1.h"
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Labels, WholeCaption, ::testing::Values(
     LabelCase{"Label4", {48, 84, 29, 13}, true},    // "Red:"
     LabelCase{"Label5", {44, 100, 33, 13}, true},   // "Green:"
     LabelCase{"Label6", {48, 116, 29, 13}, true}),  // "Blue:"
-    colour::testing::CaseName<LabelCase>);
+    testsupport::CaseName<LabelCase>);
 // clang-format on
 
 }  // namespace

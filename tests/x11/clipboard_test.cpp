@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "colour/case_name.h"
+#include "support/case_name.h"
 #include "support/real_program.h"
 #include "support/x_keyboard.h"
 #include "support/x_session.h"
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, MalformedMultiple, ::testing::Values(
     MalformedCase{"typed_atom_not_atom_pair", Shape::Atoms, 4},
     MalformedCase{"format_8", Shape::Bytes, 4},
     MalformedCase{"property_missing", Shape::Missing, 0}),
-    colour::testing::CaseName<MalformedCase>);
+    testsupport::CaseName<MalformedCase>);
 // clang-format on
 
 TEST_F(Clipboard, WellFormedMultipleIsConverted) {
