@@ -53,9 +53,8 @@ clean:
 	rm -rf build build-release build-asan build-fuzz
 
 format-check:
-	$(DEPS) test
-	find colour window picking platform tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 \
-		| xargs -0 clang-format --dry-run --Werror
+	$(DEPS) format
+	bash scripts/format-check.sh
 
 # After `make test`: build the .deb from the same build folder, install it, start and close the
 # installed program under Xvfb, and run lintian on the package (packaging/check-package.sh).
