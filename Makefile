@@ -7,6 +7,7 @@
 #   make fuzz           fuzz the colour core for a bounded time (clang's libFuzzer)
 #   make package-check  after make test: build, install, start and lint the .deb
 #   make format-check   fail if any C++ source differs from the clang-format style
+#   make fresh-check    as root: make run and make test on a minimal Debian made with debootstrap
 #   make clean          remove the build folders
 #
 # PRESET=dev (default), ci (warnings are errors), asan (address and undefined-behaviour
@@ -61,3 +62,10 @@ format-check:
 .PHONY: package-check
 package-check:
 	bash packaging/check-package.sh $(BUILD_DIR)
+
+# The README's two commands on a fresh, minimal Debian bookworm made with debootstrap, as root
+# from root's home and as a user with sudo from theirs (scripts/fresh-check.sh; needs root).
+.PHONY: fresh-check
+fresh-check:
+	$(DEPS) fresh
+	bash scripts/fresh-check.sh
