@@ -278,14 +278,16 @@ check_test "$root" root root
 remove_root "$root"
 say "[root] done ($(seconds "$t"))"
 
-# As an ordinary user with sudo, from a clone in their home, on another fresh system.
+# As an ordinary user with sudo, from a clone in their home, on another fresh system. git
+# clones only from a repository of its own user's.
 t=$SECONDS
 new_system user
 if ! chroot "$root" /bin/sh -c "apt-get -q update && DEBIAN_FRONTEND=noninteractive \
         apt-get -q install -y --no-install-recommends sudo &&
     adduser --quiet --disabled-password --comment '' $newcomer &&
     echo '$newcomer ALL=(ALL:ALL) NOPASSWD: ALL' >/etc/sudoers.d/$newcomer &&
-    chmod 440 /etc/sudoers.d/$newcomer" </dev/null >"$cache/logs/user-setup.log" 2>&1; then
+    chmod 440 /etc/sudoers.d/$newcomer &&
+    chown -R $newcomer: /srv/tintovo.git" </dev/null >"$cache/logs/user-setup.log" 2>&1; then
     show_tail "$cache/logs/user-setup.log"
     die "could not add the user $newcomer with sudo"
 fi
