@@ -26,6 +26,7 @@ die() {
 refusal='tintovo: cannot start: no X display (DISPLAY is not set); run it inside an X11 or XWayland session'
 suite=bookworm
 newcomer=newcomer
+host=tintovo-fresh
 
 if [[ ${FRESH_CHECK_NAMESPACE:-} != "$$" ]]; then
     ((EUID == 0)) || die "needs root for debootstrap, chroot and mounts; run: sudo make fresh-check"
@@ -33,19 +34,21 @@ if [[ ${FRESH_CHECK_NAMESPACE:-} != "$$" ]]; then
         command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh fresh)"
     done
     # In the new PID namespace this script is process 1, which is how it knows it got there.
-    exec unshare --mount --pid --fork --mount-proc --propagation private --kill-child=TERM -- \
-        env FRESH_CHECK_NAMESPACE=1 bash "$0" "$@"
+    exec unshare --mount --pid --uts --fork --mount-proc --propagation private \
+        --kill-child=TERM -- env FRESH_CHECK_NAMESPACE=1 bash "$0" "$@"
 fi
 [[ $$ == 1 ]] || die "not in a PID namespace of its own"
+hostname "$host"
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(git -C "$here" rev-parse --show-toplevel)
 commit=$(git -C "$repo" rev-parse HEAD)
 cache=${FRESH_CHECK_CACHE:-/var/tmp/tintovo-fresh-check}
 [[ $cache == /* && $cache != *[[:space:]]* ]] || die "FRESH_CHECK_CACHE must be an absolute path without spaces"
-mkdir -p "$cache/archives/partial" "$cache/logs"
+mkdir -p "$cache/logs"
 exec 9>"$cache/lock"
 flock -n 9 || die "another fresh-check is using $cache"
+rm -f "$cache"/logs/*
 started=$SECONDS
 umask 022
 
@@ -112,14 +115,16 @@ mounts_under() { # ROOT: its mount points, deepest first
         sort -r
 }
 
-mount_system() { # ROOT
+# The packages it downloads are kept in the cache, one folder for each NAME.
+mount_system() { # ROOT NAME
     local root=$1
+    mkdir -p "$cache/archives/$2/partial"
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
     mount --rbind /dev "$root/dev"
     mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
     mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/tmp"
-    mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+    mount --bind "$cache/archives/$2" "$root/var/cache/apt/archives"
 }
 
 # Ends every process running inside ROOT, then takes down every mount under it. Fails if one
@@ -149,7 +154,12 @@ remove_root() { # ROOT
 
 roots=()
 cleanup() {
-    local root status=$?
+    local root status=$? job
+    # The checks running beside this one first, so that none mounts anything any more.
+    for job in $(jobs -p); do
+        kill -KILL "$job" 2>/dev/null || true
+        wait "$job" 2>/dev/null || true
+    done
     for root in "${roots[@]}"; do
         remove_root "$root" || status=1
     done
@@ -196,15 +206,16 @@ if [[ ! -f $base/.recipe ]] || [[ $(cat "$base/.recipe") != "$recipe" ]] ||
     rm -f "$cache/base.new"/var/cache/apt/archives/*.deb
     printf '%s' "$sources_list" >"$cache/base.new/etc/apt/sources.list"
     [[ -z $acquire ]] || echo "$acquire" >"$cache/base.new/etc/apt/apt.conf.d/01this-machine"
-    printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' \
-        >"$cache/base.new/etc/hosts"
+    echo "$host" >"$cache/base.new/etc/hostname"
+    printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' \
+        "$host" >"$cache/base.new/etc/hosts"
     # No daemon starts inside: these systems are only for building and testing. dpkg need not
     # sync every file of a system that is thrown away.
     printf '#!/bin/sh\nexit 101\n' >"$cache/base.new/usr/sbin/policy-rc.d"
     chmod 755 "$cache/base.new/usr/sbin/policy-rc.d"
     echo force-unsafe-io >"$cache/base.new/etc/dpkg/dpkg.cfg.d/unsafe-io"
     cp /etc/resolv.conf "$cache/base.new/etc/resolv.conf"
-    mount_system "$cache/base.new"
+    mount_system "$cache/base.new" base
     if ! chroot "$cache/base.new" /bin/sh -c "apt-get -q update &&
         DEBIAN_FRONTEND=noninteractive apt-get -q install -y --no-install-recommends ${base_packages[*]}" \
         </dev/null >"$cache/logs/base-packages.log" 2>&1; then
@@ -226,7 +237,7 @@ new_system() { # NAME
     roots+=("$root")
     cp -a "$base" "$root"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
-    mount_system "$root"
+    mount_system "$root" "$1"
     git init -q --bare --initial-branch=main "$root/srv/tintovo.git"
     git -C "$repo" push -q "$root/srv/tintovo.git" "$commit:refs/heads/main"
 }
@@ -265,37 +276,48 @@ check_test() { # ROOT USER LABEL
     sed -n '/^The following tests did not run:/,/^$/p' "$log"
 }
 
+# As root, from a clone in root's home.
+check_as_root() {
+    local t=$SECONDS root
+    new_system root
+    as_user "$root" root 'git clone -q file:///srv/tintovo.git' || die "[root] git clone failed"
+    check_run "$root" root root
+    check_test "$root" root root
+    remove_root "$root"
+    say "[root] done ($(seconds "$t"))"
+}
+
+# As an ordinary user with sudo, from a clone in their home (mode 700, as adduser makes it).
+# git clones only from a repository of its own user's.
+check_as_user() {
+    local t=$SECONDS root
+    new_system "$newcomer"
+    if ! chroot "$root" /bin/sh -c "apt-get -q update && DEBIAN_FRONTEND=noninteractive \
+            apt-get -q install -y --no-install-recommends sudo &&
+        adduser --quiet --disabled-password --comment '' $newcomer &&
+        echo '$newcomer ALL=(ALL:ALL) NOPASSWD: ALL' >/etc/sudoers.d/$newcomer &&
+        chmod 440 /etc/sudoers.d/$newcomer &&
+        chown -R $newcomer: /srv/tintovo.git" </dev/null >"$cache/logs/$newcomer-setup.log" 2>&1
+    then
+        show_tail "$cache/logs/$newcomer-setup.log"
+        die "could not add the user $newcomer with sudo"
+    fi
+    as_user "$root" "$newcomer" 'git clone -q file:///srv/tintovo.git' ||
+        die "[$newcomer] git clone failed"
+    check_run "$root" "$newcomer" "$newcomer"
+    check_test "$root" "$newcomer" "$newcomer"
+    remove_root "$root"
+    say "[$newcomer] done ($(seconds "$t"))"
+}
+
 dirty=$(git -C "$repo" status --porcelain --untracked-files=no)
 say "checking commit $commit${dirty:+ (uncommitted changes are not part of it)}"
-
-# As root, from a clone in root's home.
-t=$SECONDS
-new_system root
-as_user "$root" root 'git clone -q file:///srv/tintovo.git' ||
-    die "[root] git clone failed"
-check_run "$root" root root
-check_test "$root" root root
-remove_root "$root"
-say "[root] done ($(seconds "$t"))"
-
-# As an ordinary user with sudo, from a clone in their home, on another fresh system. git
-# clones only from a repository of its own user's.
-t=$SECONDS
-new_system user
-if ! chroot "$root" /bin/sh -c "apt-get -q update && DEBIAN_FRONTEND=noninteractive \
-        apt-get -q install -y --no-install-recommends sudo &&
-    adduser --quiet --disabled-password --comment '' $newcomer &&
-    echo '$newcomer ALL=(ALL:ALL) NOPASSWD: ALL' >/etc/sudoers.d/$newcomer &&
-    chmod 440 /etc/sudoers.d/$newcomer &&
-    chown -R $newcomer: /srv/tintovo.git" </dev/null >"$cache/logs/user-setup.log" 2>&1; then
-    show_tail "$cache/logs/user-setup.log"
-    die "could not add the user $newcomer with sudo"
-fi
-as_user "$root" "$newcomer" 'git clone -q file:///srv/tintovo.git' ||
-    die "[$newcomer] git clone failed"
-check_run "$root" "$newcomer" "$newcomer"
-check_test "$root" "$newcomer" "$newcomer"
-remove_root "$root"
-say "[$newcomer] done ($(seconds "$t"))"
-
+# Both at once, on two fresh systems: most of the time goes into installing packages, which
+# leaves cores free for the other's build. The first to fail ends the other.
+roots+=("$cache/run-root" "$cache/run-$newcomer")
+check_as_root &
+check_as_user &
+for _ in 1 2; do
+    wait -n || { echo "$name: failed after $(seconds "$started")" >&2; exit 1; }
+done
 say "passed in $(seconds "$started")"
