@@ -186,11 +186,12 @@ show_tail() { # FILE...
 
 # --- The base system, cached -------------------------------------------------------------------
 
-# Rebuilt when what it is made from changes, or when it is a week old.
+# Rebuilt when what it is made from changes (this script included), or when it is a week old.
 base=$cache/base
 recipe="suite $suite from $archive
 $sources_list$acquire
-packages ${base_packages[*]}"
+packages ${base_packages[*]}
+made by $(sha256sum <"${BASH_SOURCE[0]}")"
 if [[ ! -f $base/.recipe ]] || [[ $(cat "$base/.recipe") != "$recipe" ]] ||
     [[ -n $(find "$base/.recipe" -mtime +7) ]]; then
     t=$SECONDS
