@@ -3,9 +3,9 @@
 # `debootstrap --variant=minbase` from the Debian archive that this machine's apt uses, with
 # only git and make added and no display. The commit under test is cloned into root's home
 # (mode 700), where as root `make run` must install what it needs, build and start the program,
-# which refuses in one line and exits 1 without a display, and `make test` must pass. Then, on
-# a second fresh system, an ordinary user with password-less sudo does the same in a clone in
-# their own home.
+# which refuses in one line and exits 1 without a display, and `make test` must pass. At the
+# same time, on a second fresh system, an ordinary user with password-less sudo does the same
+# in a clone in their own home.
 #
 #   scripts/fresh-check.sh          as root (make fresh-check)
 #
@@ -40,9 +40,10 @@ fi
 [[ $$ == 1 ]] || die "not in a PID namespace of its own"
 hostname "$host"
 
+# The checkout may be another user's (sudo make fresh-check); it is only read.
+git_here() { git -c safe.directory='*' -C "$here" "$@"; }
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo=$(git -C "$here" rev-parse --show-toplevel)
-commit=$(git -C "$repo" rev-parse HEAD)
+commit=$(git_here rev-parse HEAD)
 cache=${FRESH_CHECK_CACHE:-/var/tmp/tintovo-fresh-check}
 [[ $cache == /* && $cache != *[[:space:]]* ]] || die "FRESH_CHECK_CACHE must be an absolute path without spaces"
 mkdir -p "$cache/logs"
@@ -106,7 +107,9 @@ done < <(apt_sources | awk '!seen[$0]++')
 # How this machine reaches the archive: its proxies, and whether an old Release file is fine.
 acquire=$(apt-config dump | grep -E '^Acquire::(Check-Valid-Until|Check-Date|(https?|ftp)::Proxy)' || true)
 base_packages=(git make)
-[[ $sources_list == *https://* ]] && base_packages+=(ca-certificates)
+# apt in the new system reaches an https archive only with the certificates already there.
+bootstrap_options=(--variant=minbase)
+[[ $sources_list != *https://* ]] || bootstrap_options+=(--include=ca-certificates)
 
 # --- Mounts, processes and clean-up ----------------------------------------------------------
 
@@ -190,7 +193,7 @@ show_tail() { # FILE...
 base=$cache/base
 recipe="suite $suite from $archive
 $sources_list$acquire
-packages ${base_packages[*]}
+packages ${base_packages[*]} ${bootstrap_options[*]}
 made by $(sha256sum <"${BASH_SOURCE[0]}")"
 if [[ ! -f $base/.recipe ]] || [[ $(cat "$base/.recipe") != "$recipe" ]] ||
     [[ -n $(find "$base/.recipe" -mtime +7) ]]; then
@@ -199,7 +202,7 @@ if [[ ! -f $base/.recipe ]] || [[ $(cat "$base/.recipe") != "$recipe" ]] ||
     roots+=("$cache/base.new")
     remove_root "$cache/base.new"
     proxy=$(apt-config dump | sed -n 's/^Acquire::http::Proxy "\(.*\)";$/\1/p')
-    if ! http_proxy=${http_proxy:-$proxy} debootstrap --variant=minbase "$suite" \
+    if ! http_proxy=${http_proxy:-$proxy} debootstrap "${bootstrap_options[@]}" "$suite" \
         "$cache/base.new" "$archive" >"$cache/logs/debootstrap.log" 2>&1; then
         show_tail "$cache/logs/debootstrap.log" "$cache/base.new/debootstrap/debootstrap.log"
         die "debootstrap failed"
@@ -240,7 +243,7 @@ new_system() { # NAME
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     mount_system "$root" "$1"
     git init -q --bare --initial-branch=main "$root/srv/tintovo.git"
-    git -C "$repo" push -q "$root/srv/tintovo.git" "$commit:refs/heads/main"
+    git_here push -q "$root/srv/tintovo.git" "$commit:refs/heads/main"
 }
 
 # make run: the program is built and started, and with no display it prints its refusal, one
@@ -311,7 +314,7 @@ check_as_user() {
     say "[$newcomer] done ($(seconds "$t"))"
 }
 
-dirty=$(git -C "$repo" status --porcelain --untracked-files=no)
+dirty=$(git_here status --porcelain --untracked-files=no)
 say "checking commit $commit${dirty:+ (uncommitted changes are not part of it)}"
 # Both at once, on two fresh systems: most of the time goes into installing packages, which
 # leaves cores free for the other's build. The first to fail ends the other.
