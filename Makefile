@@ -7,6 +7,7 @@
 #   make fuzz           fuzz the colour core for a bounded time (clang's libFuzzer)
 #   make package-check  after make test: build, install, start and lint the .deb
 #   make format-check   fail if any C++ source differs from the clang-format style
+#   make fresh-check    as root: make run and make test on a minimal Debian made with debootstrap
 #   make clean          remove the build folders
 #
 # PRESET=dev (default), ci (warnings are errors), asan (address and undefined-behaviour
@@ -53,12 +54,18 @@ clean:
 	rm -rf build build-release build-asan build-fuzz
 
 format-check:
-	$(DEPS) test
-	find colour window picking platform tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 \
-		| xargs -0 clang-format --dry-run --Werror
+	$(DEPS) format
+	bash scripts/format-check.sh
 
 # After `make test`: build the .deb from the same build folder, install it, start and close the
 # installed program under Xvfb, and run lintian on the package (packaging/check-package.sh).
 .PHONY: package-check
 package-check:
 	bash packaging/check-package.sh $(BUILD_DIR)
+
+# The README's two commands on a fresh, minimal Debian bookworm made with debootstrap, as root
+# from root's home and as a user with sudo from theirs (scripts/fresh-check.sh; needs root).
+.PHONY: fresh-check
+fresh-check:
+	$(DEPS) fresh
+	bash scripts/fresh-check.sh

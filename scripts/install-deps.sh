@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes sure the packages needed to build and run Tintovo (run), or also to test it (test),
-# are installed.
+# are installed; or only those of the formatting check (format) or of the fresh-machine
+# check (fresh).
 #
-#   scripts/install-deps.sh [run|test]        (default: run)
+#   scripts/install-deps.sh [run|test|format|fresh]        (default: run)
 #
 # On Debian and Ubuntu it installs whatever is missing with apt-get, as root or through sudo,
 # and prints nothing when all is there already. Elsewhere it prints the packages that
@@ -14,18 +15,19 @@ set -euo pipefail
 
 mode=${1:-run}
 case $mode in
-    run | test) ;;
+    run | test | format | fresh) ;;
     *)
-        echo "usage: ${0##*/} [run|test]" >&2
+        echo "usage: ${0##*/} [run|test|format|fresh]" >&2
         exit 2
         ;;
 esac
 
-# The package names, per distribution and mode, from scripts/packages.
+# The package names, per distribution and mode, from scripts/packages: test adds its own
+# lists to run's, the other modes have only their own.
 packages() { # distro mode
     local distro kind names
     while read -r distro kind names; do
-        if [[ $distro == "$1" && ($kind == run || $2 == test) ]]; then
+        if [[ $distro == "$1" && ($kind == "$2" || ($kind == run && $2 == test)) ]]; then
             echo "$names"
         fi
     done <"$(dirname "${BASH_SOURCE[0]}")/packages"
@@ -34,6 +36,7 @@ read -r -a fedora <<<"$(packages fedora "$mode" | tr '\n' ' ')"
 read -r -a arch <<<"$(packages arch "$mode" | tr '\n' ' ')"
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+    ((${#fedora[@]} + ${#arch[@]})) || exit 0 # a Debian-only mode
     os=
     if [[ -r /etc/os-release ]]; then
         # shellcheck disable=SC1091
