@@ -31,6 +31,8 @@ Atspi.init()
 PROGRAM, NATIVE_WINDOW, X11_WINDOW = sys.argv[1:4]
 WIDTH, HEIGHT = 1280, 800  # run-with-gnome's virtual monitor
 PORTAL = "/usr/libexec/xdg-desktop-portal"
+GNOME_BACKEND = "/usr/libexec/xdg-desktop-portal-gnome"
+GNOME_BACKEND_NAME = "org.freedesktop.impl.portal.desktop.gnome"
 
 # Client-area pixels of the program's window (its layout at scale 1).
 CLIENT_SIZE = (197, 194)
@@ -331,6 +333,7 @@ class Portal:
                              "interface='org.freedesktop.portal.Request',member='Response'")
         bus.add_message_filter(self._filter)
         self.restarted = None
+        self.backends = []
 
     def _filter(self, bus, message):
         if message.get_member() == "Response" and message.get_args_list():
@@ -356,17 +359,32 @@ class Portal:
                  lambda: not self.bus.name_has_owner("org.freedesktop.portal.Desktop"))
 
     def start(self, log):
-        self.stop()
+        if self.restarted:
+            self.restarted.terminate()
+            self.restarted.wait(timeout=10)
         # --replace, as a user would, since a client may already have started one on demand.
         self.restarted = subprocess.Popen([PORTAL, "--replace"], stdin=subprocess.DEVNULL,
                                           stdout=log, stderr=subprocess.STDOUT)
         wait_for("xdg-desktop-portal to offer Screenshot again", self.offers_screenshot)
 
+    def backend_lost(self, log):
+        """True if the gnome backend has gone, which is then started again for what follows.
+        (Version 43 crashes once the Shell's picker ends after its request was closed.)"""
+        if self.bus.name_has_owner(GNOME_BACKEND_NAME):
+            return False
+        self.backends.append(subprocess.Popen(
+            [GNOME_BACKEND], stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+            env=dict(os.environ, GDK_BACKEND="wayland")))
+        wait_for("xdg-desktop-portal-gnome to start again",
+                 lambda: self.bus.name_has_owner(GNOME_BACKEND_NAME))
+        return True
+
     def stop(self):
-        if self.restarted:
-            self.restarted.terminate()
-            self.restarted.wait(timeout=10)
-            self.restarted = None
+        for process in filter(None, [self.restarted, *self.backends]):
+            process.terminate()
+            process.wait(timeout=10)
+        self.restarted = None
+        self.backends = []
 
 
 class Picker:
@@ -399,6 +417,13 @@ class Session:
         self.hand = Hand(self.bus)
         self.native_target = None
         self.portal_log = open(os.path.join(os.environ["SESSION_DIR"], "portal.log"), "w")
+        self.pickers = []
+
+    def picker_at(self, point):
+        """Watches for the desktop's picker at `point`, from what is there now."""
+        picker = Picker(self.shell, point)
+        self.pickers.append(picker)
+        return picker
 
 
 def start_drag(session, program):
@@ -429,7 +454,7 @@ def drop_at(session, program, point, why="after the drop"):
     """Drags the arrow to `point` and lets go there; returns the desktop's picker, once up."""
     start_drag(session, program)
     session.hand.move(point)
-    picker = Picker(session.shell, point)
+    picker = session.picker_at(point)
     session.hand.release()
     picker.wait_shown(why)
     return picker
@@ -455,6 +480,7 @@ def check_picked(program, before, wanted):
     wanted_readouts = readouts_of(wanted)
     shown = {key: after[key] for key in wanted_readouts}
     assert shown == wanted_readouts, f"readouts and sliders show {shown}, not {wanted_readouts}"
+    assert len(program.windows()) == 1, "the program showed a notice"
 
 
 def pick(session, program, point, wanted):
@@ -504,11 +530,8 @@ def portal_killed_while_picking(session, program):
     picker.wait_gone()
     before = program.state()
     with known_fault("dead portal"):
-        start_drag(session, program)
-        session.hand.move(session.native_target)
-        picker = Picker(session.shell, session.native_target)
-        session.hand.release()
-        picker.wait_shown("after a drop once the portal was back")
+        picker = drop_at(session, program, session.native_target,
+                         "after a drop once the portal was back")
         session.hand.click(session.native_target)
         picker.wait_gone()
         check_picked(program, before, NATIVE["colour"])
@@ -523,17 +546,39 @@ CASES = [
 ]
 
 
-def leave_clean(session):
-    """Ends whatever a failed case left under way, so that the next case starts clean."""
-    if session.hand.pressed:
+def leave_clean(session, program):
+    """Ends whatever a failed case left under way, so that the next case starts clean: the
+    desktop's picker first, with Escape, since closing the request under it (as the program
+    does when it quits) makes the gnome backend crash once the picker ends."""
+    if session.hand.pressed:  # the release drops the arrow, which may ask the desktop
+        session.picker_at(session.hand.at)
         session.hand.release()
+        poll(lambda: any(picker.showing() for picker in session.pickers), timeout=5)
+    if any(picker.showing() for picker in session.pickers):
+        session.hand.key(ESCAPE)
+        wait_for("the desktop's colour picker to close after the case",
+                 lambda: not any(picker.showing() for picker in session.pickers))
+    session.pickers.clear()
+    if program:
+        program.stop()
     session.hand.move(AWAY)
-    session.hand.key(ESCAPE)
-    # A picker's preview follows the pointer: gone once the desktop shows plain around it.
-    plain = [DESKTOP["colour"]] * PICKER_PROBE
-    wait_for("the desktop's colour picker to close after the case",
-             lambda: all(session.shell.area(*AWAY, PICKER_PROBE, PICKER_PROBE).row(
-                 (AWAY[0], AWAY[1] + y), PICKER_PROBE) == plain for y in range(PICKER_PROBE)))
+
+
+def run_case(session, name, case):
+    """Runs one case with a fresh program; returns what failed, or None."""
+    program = None
+    problem = None
+    try:
+        program = Program(session.shell)
+        case(session, program)
+    except (AssertionError, dbus.exceptions.DBusException) as failure:
+        problem = failure
+    finally:
+        leave_clean(session, program)
+    if session.portal.backend_lost(session.portal_log):
+        lost = "xdg-desktop-portal-gnome died during the case"
+        problem = type(problem)(f"{problem}; and {lost}") if problem else AssertionError(lost)
+    return problem
 
 
 def main():
@@ -567,18 +612,12 @@ def main():
 
         for name, case in CASES:
             case_started = time.monotonic()
-            program = None
-            try:
-                program = Program(session.shell)
-                case(session, program)
-                print(f"ok: {name} ({time.monotonic() - case_started:.1f} s)", flush=True)
-            except (AssertionError, dbus.exceptions.DBusException) as problem:
+            problem = run_case(session, name, case)
+            if problem:
                 failures.append((name, problem))
                 print(f"FAILED: {name}: {problem}", flush=True)
-            finally:
-                if program:
-                    program.stop()
-                leave_clean(session)
+            else:
+                print(f"ok: {name} ({time.monotonic() - case_started:.1f} s)", flush=True)
     finally:
         if session:
             session.portal.stop()
