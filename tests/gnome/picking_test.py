@@ -45,11 +45,10 @@ RELATED = (14, 146)     # RelatedColors' drawable, 170 x 13
 CROSSED = [(170, 72), (150, 8)]
 STRIP_WIDTH = 170
 WINDOW_GREY = (239, 239, 239)
-WINDOW_NAME = "Tintovo 3.0 by Quarnel"
 
 # Targets, away from the program's window (it opens at 141, 113) and from the top bar.
 NATIVE = {"size": (200, 150), "colour": (0xC8, 0x32, 0x14)}  # mutter centres it
-X11 = {"at": (900, 500), "size": (150, 120), "colour": (0x14, 0xC8, 0x64)}
+X11 = {"at": (900, 500), "size": (150, 120), "colour": (0x14, 0xC8, 0x64), "point": (975, 560)}
 DESKTOP = {"point": (300, 650), "colour": (0x3C, 0x5A, 0x78)}  # run-with-gnome's background
 AWAY = (420, 560)  # desktop: where a drag goes first, and where the pointer rests
 
@@ -59,8 +58,8 @@ ESCAPE = 0xFF1B
 # square of this side there tells whether the picker is up.
 PICKER_PROBE = 32
 
-# Checks that fail on today's program for reasons fixed elsewhere. They still fail the test;
-# the failure then says which fault it is.
+# Checks that the program is known to fail, with the fault: they fail the test all the same,
+# and say which fault it is.
 KNOWN_FAULTS = {
     "cancel": "after the desktop's picker is cancelled the program shows the last pixel of its"
               " own window read on the way out, not the colour from before the drag",
@@ -269,8 +268,12 @@ class Program:
         self.shell = shell
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.process = subprocess.Popen([PROGRAM], stdin=subprocess.DEVNULL, env=env)
-        self.origin = wait_for("the program's first frame", self._drawn)
-        self.accessible = Accessible(self.process.pid)
+        try:
+            self.origin = wait_for("the program's first frame", self._drawn)
+            self.accessible = Accessible(self.process.pid)
+        except BaseException:
+            self.stop()
+            raise
 
     def _drawn(self):
         assert self.process.poll() is None, f"the program exited ({self.process.returncode})"
@@ -305,7 +308,11 @@ class Program:
 
     def stop(self):
         self.process.terminate()
-        self.process.wait(timeout=10)
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
 
 def client_origin(window):
@@ -532,9 +539,9 @@ def portal_killed_while_picking(session, program):
     with known_fault("dead portal"):
         picker = drop_at(session, program, session.native_target,
                          "after a drop once the portal was back")
-        session.hand.click(session.native_target)
-        picker.wait_gone()
-        check_picked(program, before, NATIVE["colour"])
+    session.hand.click(session.native_target)
+    picker.wait_gone()
+    check_picked(program, before, NATIVE["colour"])
 
 
 CASES = [
@@ -564,7 +571,7 @@ def leave_clean(session, program):
     session.hand.move(AWAY)
 
 
-def run_case(session, name, case):
+def run_case(session, case):
     """Runs one case with a fresh program; returns what failed, or None."""
     program = None
     problem = None
@@ -594,7 +601,6 @@ def main():
             text=True)
         helpers.append(x11)
         assert x11.stdout.readline().strip() == "ready", "the X11 window did not show"
-        X11["point"] = (X11["at"][0] + X11["size"][0] // 2, X11["at"][1] + X11["size"][1] // 2)
         native = subprocess.Popen(
             [NATIVE_WINDOW, *map(str, NATIVE["size"]), "%02x%02x%02x" % NATIVE["colour"]],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -612,7 +618,7 @@ def main():
 
         for name, case in CASES:
             case_started = time.monotonic()
-            problem = run_case(session, name, case)
+            problem = run_case(session, case)
             if problem:
                 failures.append((name, problem))
                 print(f"FAILED: {name}: {problem}", flush=True)
