@@ -198,8 +198,10 @@ class Hand:
         self.session.NotifyPointerButton(BTN_LEFT, False)
         self.pressed = False
 
-    def click(self, point):
-        self.move(point)
+    def click(self):
+        """Clicks where the pointer is. In the Shell's picker a motion just before the click
+        may pick the picker's own preview: its pick follows the pointer, and may read the
+        preview before it has moved on."""
         self.press()
         self.release()
 
@@ -335,6 +337,7 @@ class Portal:
     def __init__(self, bus):
         self.bus = bus
         self.responses = []
+        self.answers = []
         # The answers are signals sent to the program alone: only a monitor's rule sees them.
         bus.add_match_string("eavesdrop=true,type='signal',"
                              "interface='org.freedesktop.portal.Request',member='Response'")
@@ -345,6 +348,7 @@ class Portal:
     def _filter(self, bus, message):
         if message.get_member() == "Response" and message.get_args_list():
             self.responses.append(int(message.get_args_list()[0]))
+            self.answers.append(message.get_args_list())
 
     def owner_pid(self):
         daemon = dbus.Interface(
@@ -475,8 +479,11 @@ def held_after_pick(held, wanted):
     return [wanted] * 17 + held[:STRIP_WIDTH - 17]
 
 
-def check_picked(program, before, wanted):
-    wait_for(f"the swatch to show {wanted}", lambda: program.pixel(SWATCH) == wanted, timeout=10)
+def check_picked(session, program, before, wanted):
+    if not poll(lambda: program.pixel(SWATCH) == wanted, timeout=10):
+        raise AssertionError(f"gave up after 10 s waiting for the swatch to show {wanted}: it"
+                             f" shows {program.pixel(SWATCH)}; the portal's answers so far:"
+                             f" {session.portal.responses}")
     after = program.state()
     assert after["held"][:17] == [wanted] * 17, \
         f"newest held colour {after['held'][0]}, not {wanted}"
@@ -491,12 +498,13 @@ def check_picked(program, before, wanted):
 
 
 def pick(session, program, point, wanted):
-    """A whole pick: drag to `point`, let go, click the same pixel in the desktop's picker."""
+    """A whole pick: drag to `point`, let go, click the same pixel in the desktop's picker, as
+    a hand that keeps still would."""
     before = program.state()
     picker = drop_at(session, program, point)
-    session.hand.click(point)
+    session.hand.click()
     picker.wait_gone()
-    check_picked(program, before, wanted)
+    check_picked(session, program, before, wanted)
 
 
 def pick_from(target):
@@ -533,15 +541,15 @@ def portal_killed_while_picking(session, program):
     session.portal.start(session.portal_log)
     # The picker the dead portal asked for is still up: the user clicks, and the answer has
     # nowhere to go. Then they try again.
-    session.hand.click(DESKTOP["point"])
+    session.hand.click()
     picker.wait_gone()
     before = program.state()
     with known_fault("dead portal"):
         picker = drop_at(session, program, session.native_target,
                          "after a drop once the portal was back")
-    session.hand.click(session.native_target)
+    session.hand.click()
     picker.wait_gone()
-    check_picked(program, before, NATIVE["colour"])
+    check_picked(session, program, before, NATIVE["colour"])
 
 
 CASES = [
