@@ -29,11 +29,13 @@ public:
     enum class Failure {
         // The picker ran but gave no usable colour: it answered with an error
         // (xdg-desktop-portal-wlr answers Escape so), a malformed answer or a
-        // colour out of range. The user has seen the picker end; nothing to say.
+        // colour out of range, or the portal or the bus went away after taking
+        // the request. The user has seen the picker end, or will see the next
+        // drop ask again; nothing to say.
         NoColour,
         // No picker could be asked at all: no portal, one without a colour
-        // picker, a call that failed or took too long, or the portal or the bus
-        // gone before it answered. The one failure the user needs to hear about.
+        // picker, no bus, or a call that failed or took too long. The one
+        // failure the user needs to hear about.
         NoPicker,
     };
     Q_ENUM(Failure)

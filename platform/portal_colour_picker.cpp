@@ -53,11 +53,13 @@ std::optional<colour::ColorValue> ColourInResults(const QVariantMap& results) {
 PortalColourPicker::PortalColourPicker(QDBusConnection bus)
     : bus_(std::move(bus)), portalOwner_(kPortal, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
     // Whoever owned the portal's name held our request; a new owner knows nothing
-    // of it. A first owner (the portal started for our call) changes nothing.
+    // of it. A first owner (the portal started for our call) changes nothing. The
+    // picker was asked, so this ends the request quietly, like the bus going away;
+    // the next drop asks again and says so if then nothing can be asked.
     connect(&portalOwner_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString& oldOwner, const QString&) {
                 if (!oldOwner.isEmpty()) {
-                    Fail(Failure::NoPicker);
+                    Fail(Failure::NoColour);
                 }
             });
     bus_.connect(QString(), kLocalPath, kLocal, kDisconnected, this, SLOT(OnBusDisconnected()));
@@ -207,6 +209,6 @@ void PortalColourPicker::OnAnyResponse(const QDBusMessage& message) {
     }
 }
 
-void PortalColourPicker::OnBusDisconnected() { Fail(Failure::NoPicker); }
+void PortalColourPicker::OnBusDisconnected() { Fail(Failure::NoColour); }
 
 }  // namespace platform

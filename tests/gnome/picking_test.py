@@ -536,6 +536,9 @@ def cancel_with_escape(session, program):
 
 
 def portal_killed_while_picking(session, program):
+    # A colour of its own first: a drop that asks the desktop shows it until the answer
+    # comes, and the drag must cross pixels of another colour on its way out.
+    pick(session, program, X11["point"], X11["colour"])
     picker = drop_at(session, program, DESKTOP["point"])
     session.portal.kill()
     session.portal.start(session.portal_log)

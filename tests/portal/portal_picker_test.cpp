@@ -59,8 +59,8 @@ const PortalCase kCases[] = {
     {"response_ia_sv", {"shape", "ia{sv}"}, Outcome::NoColour, std::nullopt},
     {"response_empty", {"shape", ""}, Outcome::NoColour, std::nullopt},
     // The portal gone after it took the call: nobody is left to answer.
-    {"name_released_after_the_reply", {"release"}, Outcome::NoPicker, std::nullopt},
-    {"portal_left_after_the_reply", {"exit"}, Outcome::NoPicker, std::nullopt},
+    {"name_released_after_the_reply", {"release"}, Outcome::NoColour, std::nullopt},
+    {"portal_left_after_the_reply", {"exit"}, Outcome::NoColour, std::nullopt},
     {"call_never_replied", {"no-reply"}, Outcome::NoPicker, std::nullopt},
     // Responses from another client on the request's path, a colour and an a{ss}
     // body, come first; only the portal's own answer counts.
@@ -276,7 +276,7 @@ TEST_F(PortalPickerTest, BusGoneEndsTheRequestAndLaterPicksFail) {
 
     ASSERT_EQ(kill(std::atoi(daemon), SIGKILL), 0);
     ASSERT_TRUE(WaitFor([&] { return ends.Count() > 0; }));
-    EXPECT_EQ(ends.Only(), Outcome::NoPicker) << ends.Count() << " signals";
+    EXPECT_EQ(ends.Only(), Outcome::NoColour) << ends.Count() << " signals";
     EXPECT_EQ(ends.Request(), first.serial);
     EXPECT_FALSE(picker.RequestOpen());
 
