@@ -10,8 +10,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <deque>
 
 #include "output_image.h"
+#include "pointer_trail.h"
 #include "shm_pixels.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -25,6 +28,16 @@ namespace {
 // A capture that keeps failing (an output the compositor cannot read) is not
 // asked for again during the same drag.
 constexpr int kMaxFailures = 3;
+// The pointer samples kept for one capture; a region waiting long for a change
+// on the screen forgets its oldest and falls back to every place seen.
+constexpr std::size_t kTrailLength = 2048;
+
+// The clock wlroots presents frames by.
+std::int64_t Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
 
 }  // namespace
 
@@ -76,9 +89,12 @@ struct WaylandCapture::Capture {
     WaylandCapture* owner = nullptr;
     std::uint32_t outputName = 0;
     zwlr_screencopy_frame_v1* frame = nullptr;
-    std::optional<ScreenRect> region;  // in the output's logical pixels; none: all of it
-    OutputGeometry geometry;           // the output as it was when asked
-    ScreenRect pointerSpan;            // every place the pointer was seen since the request
+    std::optional<ScreenRect> region;          // in the output's logical pixels; none: all of it
+    OutputGeometry geometry;                   // the output as it was when asked
+    std::deque<wayland::PointerSample> trail;  // the pointer since just before the request
+    ScreenRect pointerSpan;                    // every place in it, and any forgotten
+    std::int64_t requested = 0;                // when it was asked for
+    std::optional<std::int64_t> presented;     // when the frame was shown, from ready
     bool shmOffered = false;
     std::uint32_t format = 0;
     int width = 0;
@@ -86,6 +102,7 @@ struct WaylandCapture::Capture {
     int stride = 0;
     bool yInverted = false;
     std::unique_ptr<Buffer> buffer;
+    bool ready = false;  // filled, waiting for the next read to merge it
 
     Capture() = default;
     Capture(const Capture&) = delete;
@@ -225,9 +242,14 @@ struct WaylandCapture::Listeners {
         static_cast<Capture*>(data)->yInverted =
             (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
     }
-    static void FrameReady(void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
-                           std::uint32_t) {
+    static void FrameReady(void* data, zwlr_screencopy_frame_v1*, std::uint32_t secondsHigh,
+                           std::uint32_t secondsLow, std::uint32_t nanoseconds) {
         auto* capture = static_cast<Capture*>(data);
+        const std::uint64_t seconds = std::uint64_t{secondsHigh} << 32 | secondsLow;
+        if (nanoseconds < 1'000'000'000 && seconds < (std::uint64_t{1} << 32)) {
+            capture->presented =
+                static_cast<std::int64_t>(seconds) * 1'000'000'000 + std::int64_t{nanoseconds};
+        }
         capture->owner->CaptureReady(*capture);
     }
     static void FrameFailed(void* data, zwlr_screencopy_frame_v1*) {
@@ -299,7 +321,7 @@ std::vector<OutputGeometry> WaylandCapture::Outputs() const {
 
 bool WaylandCapture::CaptureInFlight() const {
     for (const auto& output : outputs_) {
-        if (output->capture != nullptr) {
+        if (output->capture != nullptr && !output->capture->ready) {
             return true;
         }
     }
@@ -312,7 +334,7 @@ void WaylandCapture::OnReadable() {
     }
     // What the signals below say, gathered while the events are dispatched, so
     // that no slot runs inside libwayland's dispatch.
-    const long doneBefore = capturesDone_;
+    const long readyBefore = capturesReady_;
     const bool initialisedBefore = initialised_;
     const std::vector<OutputGeometry> outputsBefore = Outputs();
 
@@ -342,7 +364,7 @@ void WaylandCapture::OnReadable() {
     if (outputsBefore != Outputs()) {
         emit OutputsChanged();
     }
-    if (capturesDone_ != doneBefore) {
+    if (capturesReady_ != readyBefore) {
         emit Captured();
     }
 }
@@ -484,7 +506,7 @@ void WaylandCapture::BeginDrag(ScreenPoint pointer) {
         return;
     }
     dragging_ = true;
-    pointer_ = pointer;
+    pointer_ = {Now(), pointer};
     for (const auto& output : outputs_) {
         CaptureWhole(*output);
     }
@@ -505,11 +527,19 @@ CapturedSample WaylandCapture::Read(ScreenPoint pointer) {
     if (!Available()) {
         return {};
     }
-    pointer_ = pointer;
+    pointer_ = {Now(), pointer};
     const ScreenRect here{pointer.x, pointer.y, 1, 1};
     for (const auto& output : outputs_) {
         if (output->capture != nullptr) {
-            output->capture->pointerSpan = output->capture->pointerSpan.United(here);
+            Capture& capture = *output->capture;
+            capture.pointerSpan = capture.pointerSpan.United(here);
+            capture.trail.push_back(pointer_);
+            if (capture.trail.size() > kTrailLength) {
+                capture.trail.pop_front();
+            }
+            if (capture.ready) {
+                MergeReady(*output);
+            }
         }
     }
     if (dragging_) {
@@ -568,7 +598,9 @@ void WaylandCapture::StartCapture(Output& output, std::optional<ScreenRect> regi
     capture->outputName = output.name;
     capture->region = region;
     capture->geometry = output.current;
-    capture->pointerSpan = {pointer_.x, pointer_.y, 1, 1};
+    capture->requested = Now();
+    capture->trail.push_back(pointer_);
+    capture->pointerSpan = {pointer_.at.x, pointer_.at.y, 1, 1};
     // The cursor is left out where the compositor can (overlay_cursor 0); a
     // cursor drawn in software is in the frame all the same.
     if (region) {
@@ -620,18 +652,10 @@ void WaylandCapture::CaptureReady(Capture& capture) {
     if (output == nullptr || output->capture.get() != &capture) {
         return;
     }
-    const wayland::ShmImage frame{
-        {static_cast<const std::uint8_t*>(capture.buffer->data), capture.buffer->size},
-        capture.width,
-        capture.height,
-        capture.stride,
-        capture.format,
-        capture.yInverted};
     const OutputGeometry& geometry = capture.geometry;
-    ScreenPoint origin{0, 0};
     bool fits = geometry == output->current;
     if (capture.region) {
-        origin = wayland::RegionOrigin(geometry, *capture.region);
+        const ScreenPoint origin = wayland::RegionOrigin(geometry, *capture.region);
         const double expected = capture.region->width * wayland::ScaleOf(geometry).Value();
         fits = fits && std::abs(capture.width - expected) <= 1.0 &&
                origin.x + capture.width <= geometry.physicalWidth &&
@@ -640,23 +664,42 @@ void WaylandCapture::CaptureReady(Capture& capture) {
         fits = fits && capture.width == geometry.physicalWidth &&
                capture.height == geometry.physicalHeight;
     }
-    if (fits) {
-        // Around every place the pointer was while the frame was on its way,
-        // the frame may hold the cursor: those pixels stay as they were.
-        const ScreenRect span = capture.pointerSpan.United({pointer_.x, pointer_.y, 1, 1});
-        const ScreenRect cursor{span.x - kCursorReach, span.y - kCursorReach,
-                                span.width + 2 * kCursorReach, span.height + 2 * kCursorReach};
-        if (!output->image) {
-            output->image.emplace(geometry.physicalWidth, geometry.physicalHeight);
-        }
-        output->image->Merge(frame, origin, wayland::PhysicalCover(geometry, cursor));
-        output->failures = 0;
-        ++capturesDone_;
-    } else {
-        ++output->failures;
-        ++capturesFailed_;
+    if (!fits) {
+        CaptureFailed(capture);
+        return;
     }
-    output->capture.reset();
+    // Merged at the next read, which brings where the pointer is after the
+    // frame was made.
+    capture.ready = true;
+    ++capturesReady_;
+}
+
+void WaylandCapture::MergeReady(Output& output) {
+    Capture& capture = *output.capture;
+    const wayland::ShmImage frame{
+        {static_cast<const std::uint8_t*>(capture.buffer->data), capture.buffer->size},
+        capture.width,
+        capture.height,
+        capture.stride,
+        capture.format,
+        capture.yInverted};
+    const OutputGeometry& geometry = capture.geometry;
+    const ScreenPoint origin =
+        capture.region ? wayland::RegionOrigin(geometry, *capture.region) : ScreenPoint{0, 0};
+    // Around where the pointer was while the frame was composed, the frame may
+    // hold the cursor: those pixels stay as they were.
+    const std::vector<wayland::PointerSample> trail(capture.trail.begin(), capture.trail.end());
+    const ScreenRect span =
+        wayland::CursorSpan(trail, capture.requested, capture.presented, capture.pointerSpan);
+    const ScreenRect cursor{span.x - kCursorReach, span.y - kCursorReach,
+                            span.width + 2 * kCursorReach, span.height + 2 * kCursorReach};
+    if (!output.image) {
+        output.image.emplace(geometry.physicalWidth, geometry.physicalHeight);
+    }
+    output.image->Merge(frame, origin, wayland::PhysicalCover(geometry, cursor));
+    output.failures = 0;
+    ++capturesDone_;
+    output.capture.reset();
 }
 
 void WaylandCapture::CaptureFailed(Capture& capture) {

@@ -31,6 +31,7 @@
 #include "colour/colour_value.h"
 #include "output_map.h"
 #include "platform/pixel_area.h"
+#include "pointer_trail.h"
 
 class QSocketNotifier;
 struct wl_display;
@@ -102,7 +103,8 @@ public:
     // has come back.
     [[nodiscard]] CapturedSample Read(ScreenPoint pointer);
 
-    // Captures completed and failed since construction, for tests and benchmarks.
+    // Captures merged into the images and captures failed since construction,
+    // for tests and benchmarks.
     [[nodiscard]] long CapturesDone() const { return capturesDone_; }
     [[nodiscard]] long CapturesFailed() const { return capturesFailed_; }
     // Whether a capture is waiting for the compositor.
@@ -111,8 +113,8 @@ public:
 signals:
     // The compositor has said what it offers; Available() tells whether reads can work.
     void Ready();
-    // A capture came back and its pixels are in the images; a read may now see
-    // more (the first images of a drag arrive a frame or two after BeginDrag).
+    // A capture came back; the next Read() merges it, and may see more than the
+    // last (the first images of a drag arrive a frame or two after BeginDrag).
     void Captured();
     // An output appeared, went away or changed its mode, place or scale.
     void OutputsChanged();
@@ -147,6 +149,7 @@ private:
     void BufferKnown(Capture& capture);
     void CaptureReady(Capture& capture);
     void CaptureFailed(Capture& capture);
+    void MergeReady(Output& output);
     [[nodiscard]] Output* OutputOf(const Capture& capture) const;
 
     wl_display* display_ = nullptr;
@@ -162,7 +165,8 @@ private:
 
     bool initialised_ = false;
     bool dragging_ = false;
-    ScreenPoint pointer_;
+    wayland::PointerSample pointer_;  // the latest place and when it was read
+    long capturesReady_ = 0;
     long capturesDone_ = 0;
     long capturesFailed_ = 0;
 };
