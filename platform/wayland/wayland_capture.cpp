@@ -28,6 +28,9 @@ namespace {
 // A capture that keeps failing (an output the compositor cannot read) is not
 // asked for again during the same drag.
 constexpr int kMaxFailures = 3;
+// A whole output's capture takes a frame or two; one that has not come back
+// by then (the first after a mode change may never come) is asked again.
+constexpr std::int64_t kWholeCaptureRetry = 300'000'000;
 // The pointer samples kept for one capture; a region waiting long for a change
 // on the screen forgets its oldest and falls back to every place seen.
 constexpr std::size_t kTrailLength = 2048;
@@ -547,10 +550,17 @@ CapturedSample WaylandCapture::Read(ScreenPoint pointer) {
         Flush();
     }
 
+    return Peek(pointer);
+}
+
+CapturedSample WaylandCapture::Peek(ScreenPoint at) const {
+    if (!Available()) {
+        return {};
+    }
     const std::vector<OutputGeometry> geometries = Outputs();
-    const std::optional<wayland::OutputPixel> mapped = wayland::MapToOutput(geometries, pointer);
+    const std::optional<wayland::OutputPixel> mapped = wayland::MapToOutput(geometries, at);
     CapturedSample sample;
-    sample.area = PixelArea::Unread(pointer);
+    sample.area = PixelArea::Unread(at);
     if (!mapped) {
         sample.status = CapturedSample::Status::OffOutputs;
         return sample;
@@ -560,7 +570,7 @@ CapturedSample WaylandCapture::Read(ScreenPoint pointer) {
     if (!output.image) {
         return sample;
     }
-    sample.area = output.image->AreaAround(mapped->pixel, pointer);
+    sample.area = output.image->AreaAround(mapped->pixel, at);
     sample.colour = output.image->At(mapped->pixel);
     if (sample.colour != kInvalidPixel) {
         sample.status = CapturedSample::Status::Read;
@@ -577,7 +587,13 @@ void WaylandCapture::CaptureWhole(Output& output) {
 void WaylandCapture::CaptureAround(ScreenPoint pointer) {
     const ScreenRect around{pointer.x - kRegionReach, pointer.y - kRegionReach,
                             2 * kRegionReach + 1, 2 * kRegionReach + 1};
+    const std::int64_t now = Now();
     for (const auto& output : outputs_) {
+        const Capture* asked = output->capture.get();
+        if (asked != nullptr && !asked->region && !asked->ready &&
+            now - asked->requested > kWholeCaptureRetry) {
+            output->capture.reset();
+        }
         if (!output->image) {
             CaptureWhole(*output);  // its first capture failed or has not been asked
             continue;

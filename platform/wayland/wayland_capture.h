@@ -102,6 +102,10 @@ public:
     // drawn, and each call asks for the next region around it once the last
     // has come back.
     [[nodiscard]] CapturedSample Read(ScreenPoint pointer);
+    // The same read at any point, from the images as they are: it neither
+    // merges a capture that came back nor asks for one, and says nothing of
+    // where the pointer is.
+    [[nodiscard]] CapturedSample Peek(ScreenPoint at) const;
 
     // Captures merged into the images and captures failed since construction,
     // for tests and benchmarks.

@@ -61,9 +61,12 @@ protected:
         layout_ = capture_->Outputs()[0].logical;
 
         // Everything is placed in logical pixels, so it fits at every scale.
+        // Edges on multiples of 4 fall on whole physical pixels at every scale
+        // tested (1, 2, 1.5, 1.25); between two, a fractional scale blends.
         pressWindow_ = {20, 20, 60, 60};
-        native_ = {layout_.width * 11 / 20, 20, 100, 80};
-        x11_ = {layout_.width * 11 / 20, layout_.height * 11 / 20, 100, 80};
+        auto aligned = [](int logical) { return logical / 4 * 4; };
+        native_ = {aligned(layout_.width * 11 / 20), 20, 100, 80};
+        x11_ = {aligned(layout_.width * 11 / 20), aligned(layout_.height * 11 / 20), 100, 80};
         desktopPoint_ = {layout_.width / 4, layout_.height * 4 / 5};
 
         nativeWindow_ = new wayland_test::NativeWindow(gNativeWindowTool, native_.width,
@@ -151,8 +154,15 @@ protected:
 
     // What the module has done, for a failure's message.
     static std::string State() {
-        return "captures done " + std::to_string(capture_->CapturesDone()) + ", failed " +
-               std::to_string(capture_->CapturesFailed()) +
+        std::string outputs;
+        for (const auto& o : capture_->Outputs()) {
+            outputs += " (" + std::to_string(o.logical.x) + ", " + std::to_string(o.logical.y) +
+                       ") " + std::to_string(o.logical.width) + " x " +
+                       std::to_string(o.logical.height) + " logical, " +
+                       std::to_string(o.physicalWidth) + " x " + std::to_string(o.physicalHeight);
+        }
+        return "outputs" + outputs + "; captures done " + std::to_string(capture_->CapturesDone()) +
+               ", failed " + std::to_string(capture_->CapturesFailed()) +
                ", one in flight: " + (capture_->CaptureInFlight() ? "yes" : "no");
     }
 
@@ -215,14 +225,15 @@ TEST_F(Desktop, OutsideADragNothingIsCapturedOrRead) {
 
 TEST_F(Desktop, APointOffTheLayoutIsOffOutputs) {
     ASSERT_TRUE(StartDrag());
-    EXPECT_EQ(capture_->Read({layout_.Right(), 10}).status, Status::OffOutputs);
-    EXPECT_EQ(capture_->Read({-1, -1}).status, Status::OffOutputs);
+    EXPECT_EQ(capture_->Peek({layout_.Right(), 10}).status, Status::OffOutputs);
+    EXPECT_EQ(capture_->Peek({-1, -1}).status, Status::OffOutputs);
 }
 
 struct Target {
     const char* what;
     ScreenPoint at;
     ColorValue colour;
+    bool edge = false;  // a window's outermost pixel
 };
 
 // During a real drag the read at X's pointer is the colour under it, exactly,
@@ -230,14 +241,21 @@ struct Target {
 TEST_F(Desktop, ReadsTheExactColourUnderThePointerDuringADrag) {
     const Target targets[] = {
         {"native window", Centre(native_), kNative},
-        {"native window's first pixel", {native_.x, native_.y}, kNative},
-        {"native window's last pixel", {native_.Right() - 1, native_.Bottom() - 1}, kNative},
+        {"native window's first pixel", {native_.x, native_.y}, kNative, true},
+        {"native window's last pixel", {native_.Right() - 1, native_.Bottom() - 1}, kNative, true},
         {"X11 window", Centre(x11_), kX11},
-        {"X11 window's first pixel", {x11_.x, x11_.y}, kX11},
+        {"X11 window's first pixel", {x11_.x, x11_.y}, kX11, true},
         {"desktop", desktopPoint_, kDesktop},
-        {"desktop left of the native window", {native_.x - 1, native_.y + 10}, kDesktop},
+        {"desktop left of the native window", {native_.x - 1, native_.y + 10}, kDesktop, true},
     };
+    // At a fractional scale sway filters each window as it scales it, so a
+    // window's outermost physical pixels blend with what lies beside it, and
+    // grim, which scales the capture once more, blends them again.
+    const bool fractional = platform::wayland::ScaleOf(capture_->Outputs()[0]).denominator != 1;
     for (const Target& target : targets) {
+        if (target.edge && fractional) {
+            continue;
+        }
         SCOPED_TRACE(target.what);
         // What the compositor shows there, read while the pointer is elsewhere.
         ASSERT_TRUE(Park(desktopPoint_.x == target.at.x ? Centre(x11_) : desktopPoint_));
@@ -340,12 +358,15 @@ TEST_F(Desktop, OutputsAddedAndChangedWhileCapturing) {
     CapturedSample sample;
     ASSERT_TRUE(wayland_test::WaitFor([&] {
         (void)capture_->Read(still);
-        sample = capture_->Read(onSecond);
+        sample = capture_->Peek(onSecond);
         return sample.status == Status::Read;
     })) << State();
-    EXPECT_EQ(Hex(sample.colour), Hex(kDesktop));
-    EXPECT_EQ(capture_->Read({second.x + 800, 10}).status, Status::OffOutputs);
-    EXPECT_EQ(Hex(capture_->Read(Centre(native_)).colour), Hex(kNative));
+    // sway's own background there, which the pointer is nowhere near.
+    const std::optional<ColorValue> shown = wayland_test::GrimPixel(onSecond);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(Hex(sample.colour), Hex(*shown));
+    EXPECT_EQ(capture_->Peek({second.x + 800, 10}).status, Status::OffOutputs);
+    EXPECT_EQ(Hex(capture_->Peek(Centre(native_)).colour), Hex(kNative));
     EXPECT_TRUE(capture_->Available());
 }
 
