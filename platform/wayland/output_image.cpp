@@ -45,12 +45,9 @@ long OutputImage::Merge(const ShmImage& capture, ScreenPoint origin, const Scree
         return 0;
     }
     const int perPixel = BytesPerPixel(capture.format);
-    std::vector<colour::ColorValue> row(static_cast<std::size_t>(target.width));
     long taken = 0;
     for (int y = target.y; y < target.Bottom(); ++y) {
-        const std::uint8_t* source =
-            capture.Row(y - origin.y) + static_cast<std::size_t>((target.x - origin.x) * perPixel);
-        DecodeRow(capture.format, source, target.width, row.data());
+        const std::uint8_t* source = capture.Row(y - origin.y);
         colour::ColorValue* line =
             pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
         // The part of this row inside `keep` stays; the parts left and right of it are taken.
@@ -60,9 +57,16 @@ long OutputImage::Merge(const ShmImage& capture, ScreenPoint origin, const Scree
             keepFrom = std::clamp(keep.x, target.x, target.Right());
             keepTo = std::clamp(keep.Right(), target.x, target.Right());
         }
-        std::copy(row.begin(), row.begin() + (keepFrom - target.x), line + target.x);
-        std::copy(row.begin() + (keepTo - target.x), row.end(), line + keepTo);
-        taken += target.width - (keepTo - keepFrom);
+        auto take = [&](int from, int to) {
+            if (to > from) {
+                DecodeRow(capture.format,
+                          source + static_cast<std::size_t>((from - origin.x) * perPixel),
+                          to - from, line + from);
+                taken += to - from;
+            }
+        };
+        take(target.x, keepFrom);
+        take(keepTo, target.Right());
     }
     return taken;
 }

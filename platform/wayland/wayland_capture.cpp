@@ -49,6 +49,14 @@ struct WaylandCapture::Buffer {
     wl_buffer* buffer = nullptr;
     void* data = MAP_FAILED;
     std::size_t size = 0;
+    std::uint32_t format = 0;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+
+    [[nodiscard]] bool Fits(std::uint32_t f, int w, int h, int s) const {
+        return format == f && width == w && height == h && stride == s;
+    }
 
     Buffer() = default;
     Buffer(const Buffer&) = delete;
@@ -65,6 +73,10 @@ struct WaylandCapture::Buffer {
     static std::unique_ptr<Buffer> Make(wl_shm* shm, std::uint32_t format, int width, int height,
                                         int stride) {
         auto made = std::make_unique<Buffer>();
+        made->format = format;
+        made->width = width;
+        made->height = height;
+        made->stride = stride;
         made->size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
         const int fd = memfd_create("tintovo-capture", MFD_CLOEXEC);
         if (fd < 0) {
@@ -129,6 +141,9 @@ struct WaylandCapture::Output {
     ScreenPoint position;  // wl_output.geometry: likewise
     std::optional<wayland::OutputImage> image;
     std::unique_ptr<Capture> capture;
+    // The last capture's buffer, for the next of the same size: the compositor
+    // and we then write and read pages already mapped.
+    std::unique_ptr<Buffer> spare;
     int failures = 0;
 
     Output() = default;
@@ -521,6 +536,7 @@ void WaylandCapture::EndDrag() {
     for (const auto& output : outputs_) {
         output->capture.reset();
         output->image.reset();
+        output->spare.reset();
         output->failures = 0;
     }
     Flush();
@@ -648,8 +664,14 @@ void WaylandCapture::BufferKnown(Capture& capture) {
         CaptureFailed(capture);  // no buffer of ours can hold it
         return;
     }
-    capture.buffer =
-        Buffer::Make(shm_, capture.format, capture.width, capture.height, capture.stride);
+    Output* output = OutputOf(capture);
+    if (output != nullptr && output->spare != nullptr &&
+        output->spare->Fits(capture.format, capture.width, capture.height, capture.stride)) {
+        capture.buffer = std::move(output->spare);
+    } else {
+        capture.buffer =
+            Buffer::Make(shm_, capture.format, capture.width, capture.height, capture.stride);
+    }
     if (capture.buffer == nullptr) {
         CaptureFailed(capture);
         return;
@@ -715,6 +737,7 @@ void WaylandCapture::MergeReady(Output& output) {
     output.image->Merge(frame, origin, wayland::PhysicalCover(geometry, cursor));
     output.failures = 0;
     ++capturesDone_;
+    output.spare = std::move(capture.buffer);
     output.capture.reset();
 }
 
