@@ -13,13 +13,16 @@
 //
 // Captures run only during a drag (BeginDrag to EndDrag). At its start every
 // output is captured whole, while the pointer is still over our own window;
-// during it, each read asks for a region around the pointer, so the pixels the
-// pointer moves to stay fresh. Where the compositor draws the cursor into the
-// frame (always on headless sway, on some GPUs and virtual machines), every
-// capture holds the cursor, so no capture is taken for the pixels near where
-// the pointer was while it was made: those keep what an earlier capture showed
-// with the pointer elsewhere, and the read under a resting pointer stays what
-// was there before the pointer arrived. The cursor's own pixels are never read.
+// during it, each read asks for a region around the pointer (when the last has
+// come back), so the pixels the pointer moves to stay fresh. Where the
+// compositor draws the cursor into the frame (always on headless sway, on some
+// GPUs and virtual machines), every capture holds the cursor, overlay_cursor 0
+// or not. So a frame that comes back is merged at the next read, which says
+// where the pointer is by then, and its pixels near where the pointer was while
+// the frame was composed (told by the frame's presentation time and the times
+// of the reads) are left out: they keep what an earlier frame showed with the
+// pointer elsewhere, or stay unknown. The read under a resting pointer is what
+// was there before the pointer arrived; the cursor's own pixels are never read.
 
 #include <QObject>
 #include <QString>

@@ -359,7 +359,8 @@ TEST_F(Desktop, OutputsAddedAndChangedWhileCapturing) {
     ASSERT_TRUE(wayland_test::WaitFor([&] {
         (void)capture_->Read(still);
         sample = capture_->Peek(onSecond);
-        return sample.status == Status::Read;
+        return sample.status == Status::Read &&
+               capture_->Peek(Centre(native_)).status == Status::Read;
     })) << State();
     // sway's own background there, which the pointer is nowhere near.
     const std::optional<ColorValue> shown = wayland_test::GrimPixel(onSecond);
