@@ -406,6 +406,7 @@ void WaylandCapture::Lose() {
     ReleaseAll();
     wl_display_disconnect(display_);
     display_ = nullptr;
+    dragging_ = false;
     // Called from their own signal: they go once it has returned.
     readable_->setEnabled(false);
     readable_->deleteLater();

@@ -431,6 +431,7 @@ TEST(KilledCompositor, IsLostMidCaptureAndNeverCrashes) {
     EXPECT_EQ(lost.count(), 1);
     EXPECT_FALSE(capture.Connected());
     EXPECT_FALSE(capture.Available());
+    EXPECT_FALSE(capture.Dragging());
     EXPECT_FALSE(capture.CaptureInFlight());
     EXPECT_EQ(capture.Read({100, 100}).status, Status::Unavailable);
     capture.BeginDrag({100, 100});
