@@ -69,9 +69,11 @@ public:
     XSession& operator=(const XSession&) = delete;
     [[nodiscard]] bool Connected() const;
 
-    // An override-redirect window at a logical rectangle. With `cursorColour`
-    // its cursor is a 24 x 24 square of that colour with the hot spot in the
-    // middle; without, its cursor is empty.
+    // A window of one colour at a logical rectangle. Without `cursorColour` it
+    // is override-redirect, exactly where asked, with an empty cursor. With it,
+    // it is where drags start: a managed window of fixed size, which sway
+    // floats and swaymsg finds by its class "drag-start", whose cursor is a
+    // 24 x 24 square of that colour with the hot spot in the middle.
     std::uint32_t Window(const platform::ScreenRect& at, colour::ColorValue colour,
                          std::optional<colour::ColorValue> cursorColour = std::nullopt);
     void Repaint(std::uint32_t window, colour::ColorValue colour);
