@@ -1,0 +1,145 @@
+#include "output_map.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace platform::wayland {
+
+namespace {
+
+using Wide = std::int64_t;
+
+// n / d rounded towards minus infinity, for d > 0.
+Wide FloorDiv(Wide n, Wide d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+Wide CeilDiv(Wide n, Wide d) { return -FloorDiv(-n, d); }
+
+struct Fraction {
+    Wide numerator;
+    Wide denominator;  // 0 stands for infinity
+};
+
+// The fraction with the smallest denominator strictly between low and high
+// (0 <= low < high), by walking the continued fractions of both bounds.
+Fraction SimplestBetween(Fraction low, Fraction high) {
+    const Wide whole = low.numerator / low.denominator;
+    if (high.denominator == 0 || (whole + 1) * high.denominator < high.numerator) {
+        return {whole + 1, 1};
+    }
+    // Both bounds lie in [whole, whole + 1]: take the whole part off and look
+    // for the reciprocal of what is left, which lies between the reciprocals.
+    const Fraction lowRest{low.numerator - whole * low.denominator, low.denominator};
+    const Fraction highRest{high.numerator - whole * high.denominator, high.denominator};
+    const Fraction reciprocal = SimplestBetween({highRest.denominator, highRest.numerator},
+                                                {lowRest.denominator, lowRest.numerator});
+    return {whole * reciprocal.numerator + reciprocal.denominator, reciprocal.numerator};
+}
+
+Wide Gcd(Wide a, Wide b) {
+    while (b != 0) {
+        a = std::exchange(b, a % b);
+    }
+    return a;
+}
+
+// The scales that a logical length allows for a physical one, whichever way
+// the compositor rounded: strictly between physical / (logical + 1) and
+// physical / (logical - 1).
+struct Bounds {
+    Fraction low;
+    Fraction high;
+};
+Bounds BoundsOf(int physical, int logical) {
+    return {{physical, Wide{logical} + 1}, {physical, Wide{logical} - 1}};
+}
+
+bool Less(Fraction a, Fraction b) {
+    if (b.denominator == 0) {
+        return a.denominator != 0;
+    }
+    if (a.denominator == 0) {
+        return false;
+    }
+    return a.numerator * b.denominator < b.numerator * a.denominator;
+}
+
+// Output-relative logical position -> physical position, times the scale.
+Wide Scaled(Wide logical, Scale scale) { return logical * scale.numerator; }
+
+}  // namespace
+
+Scale ScaleOf(const OutputGeometry& output) {
+    const int lw = output.logical.width;
+    const int lh = output.logical.height;
+    if (lw <= 0 || lh <= 0 || output.physicalWidth <= 0 || output.physicalHeight <= 0) {
+        return {};
+    }
+    const Bounds across = BoundsOf(output.physicalWidth, lw);
+    const Bounds down = BoundsOf(output.physicalHeight, lh);
+    const Fraction low = Less(across.low, down.low) ? down.low : across.low;
+    const Fraction high = Less(across.high, down.high) ? across.high : down.high;
+    if (Less(low, high)) {
+        const Fraction simplest = SimplestBetween(low, high);
+        return {static_cast<int>(simplest.numerator), static_cast<int>(simplest.denominator)};
+    }
+    // Sizes that no single scale explains: go by the width.
+    const Wide divisor = Gcd(output.physicalWidth, lw);
+    return {static_cast<int>(output.physicalWidth / divisor), static_cast<int>(lw / divisor)};
+}
+
+std::optional<OutputPixel> MapToOutput(std::span<const OutputGeometry> outputs, ScreenPoint at) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const OutputGeometry& output = outputs[i];
+        if (!output.Readable() || !output.logical.Contains(at)) {
+            continue;
+        }
+        const Scale scale = ScaleOf(output);
+        // The centre of logical pixel d is at d + 1/2: physical (2d + 1) * s / 2.
+        auto physical = [&](int offset, int limit) {
+            const Wide twice = Scaled(2 * Wide{offset} + 1, scale);
+            const Wide pixel = FloorDiv(twice, 2 * Wide{scale.denominator});
+            return static_cast<int>(std::clamp<Wide>(pixel, 0, limit - 1));
+        };
+        return OutputPixel{static_cast<int>(i),
+                           {physical(at.x - output.logical.x, output.physicalWidth),
+                            physical(at.y - output.logical.y, output.physicalHeight)}};
+    }
+    return std::nullopt;
+}
+
+ScreenRect PhysicalCover(const OutputGeometry& output, const ScreenRect& logical) {
+    const ScreenRect part = logical.Intersection(output.logical);
+    if (part.Empty() || !output.Readable()) {
+        return {};
+    }
+    const Scale scale = ScaleOf(output);
+    const Wide den = scale.denominator;
+    const Wide left = FloorDiv(Scaled(part.x - output.logical.x, scale), den);
+    const Wide top = FloorDiv(Scaled(part.y - output.logical.y, scale), den);
+    const Wide right = CeilDiv(Scaled(part.Right() - output.logical.x, scale), den);
+    const Wide bottom = CeilDiv(Scaled(part.Bottom() - output.logical.y, scale), den);
+    const ScreenRect cover{static_cast<int>(left), static_cast<int>(top),
+                           static_cast<int>(right - left), static_cast<int>(bottom - top)};
+    return cover.Intersection({0, 0, output.physicalWidth, output.physicalHeight});
+}
+
+ScreenRect CaptureRegion(const OutputGeometry& output, const ScreenRect& logical) {
+    const ScreenRect part = logical.Intersection(output.logical);
+    if (part.Empty() || !output.Readable()) {
+        return {};
+    }
+    const int den = ScaleOf(output).denominator;
+    const int x = part.x - output.logical.x;
+    const int y = part.y - output.logical.y;
+    const int alignedX = x / den * den;  // x, y >= 0
+    const int alignedY = y / den * den;
+    return {alignedX, alignedY, part.width + x - alignedX, part.height + y - alignedY};
+}
+
+ScreenPoint RegionOrigin(const OutputGeometry& output, const ScreenRect& region) {
+    const Scale scale = ScaleOf(output);
+    return {static_cast<int>(Scaled(region.x, scale) / scale.denominator),
+            static_cast<int>(Scaled(region.y, scale) / scale.denominator)};
+}
+
+}  // namespace platform::wayland

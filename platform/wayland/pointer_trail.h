@@ -1,0 +1,41 @@
+#pragma once
+
+// Where the cursor may be in a captured frame. The compositor draws the cursor
+// where the pointer was when it composed the frame, and screencopy's ready
+// event says when that frame was presented. The pointer's places, each read
+// with the time it was read, then bound the cursor to the places around that
+// moment; without a usable time, to every place seen while the frame was on
+// its way. Plain values, no connection.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/pixel_area.h"
+
+namespace platform::wayland {
+
+struct PointerSample {
+    std::int64_t nanoseconds = 0;  // CLOCK_MONOTONIC, the compositor's presentation clock
+    ScreenPoint at;
+};
+
+// Composing a frame starts at most this long before its presentation time...
+inline constexpr std::int64_t kComposedBefore = 12'000'000;
+// ...and X hears of a pointer move at most this long after the compositor.
+inline constexpr std::int64_t kReportedAfter = 4'000'000;
+
+// The smallest layout rectangle that holds the pointer's path while the frame
+// asked for at `requested` and presented at `presented` may have been composed:
+// from the last sample at or before the later of `requested` and
+// presented - kComposedBefore, to the first at or after presented +
+// kReportedAfter, the path between two samples lying inside their bounding
+// box. `trail` is in time order and starts with the pointer's place at the
+// request. `everywhere` holds every place seen since the request and is the
+// answer when the trail cannot bound the moment (no presentation time, or one
+// outside the trail).
+[[nodiscard]] ScreenRect CursorSpan(std::span<const PointerSample> trail, std::int64_t requested,
+                                    std::optional<std::int64_t> presented,
+                                    const ScreenRect& everywhere);
+
+}  // namespace platform::wayland

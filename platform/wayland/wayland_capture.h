@@ -1,0 +1,181 @@
+#pragma once
+
+// The screen of a wlroots desktop (sway, river, Wayfire, labwc...), read through
+// our own Wayland connection beside Qt's X one. XWayland shows X only its own
+// windows; where the compositor offers zwlr_screencopy_manager_v1 the pixels of
+// every window and the desktop can be captured from there, and xdg-output says
+// where each output lies in XWayland's logical coordinates.
+//
+// Everything runs on the thread that made the object, from its event loop: a
+// capture is asked for, the answer comes back through a socket notifier, and
+// reads answer at once from the latest images. No call waits for the
+// compositor.
+//
+// Captures run only during a drag (BeginDrag to EndDrag). At its start every
+// output is captured whole, while the pointer is still over our own window;
+// during it, each read asks for a region around the pointer (when the last has
+// come back), so the pixels the pointer moves to stay fresh. Where the
+// compositor draws the cursor into the frame (always on headless sway, on some
+// GPUs and virtual machines), every capture holds the cursor, overlay_cursor 0
+// or not. So a frame that comes back is merged at the next read, which says
+// where the pointer is by then, and its pixels near where the pointer was while
+// the frame was composed (told by the frame's presentation time and the times
+// of the reads) are left out: they keep what an earlier frame showed with the
+// pointer elsewhere, or stay unknown. The read under a resting pointer is what
+// was there before the pointer arrived; the cursor's own pixels are never read.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "colour/colour_value.h"
+#include "output_map.h"
+#include "platform/pixel_area.h"
+#include "pointer_trail.h"
+
+class QSocketNotifier;
+struct wl_display;
+struct wl_registry;
+struct wl_shm;
+struct zxdg_output_manager_v1;
+struct zwlr_screencopy_manager_v1;
+
+namespace platform {
+
+// What a read from the captured screen gives.
+struct CapturedSample {
+    enum class Status {
+        Read,         // `colour` is the pixel, `area` the physical pixels around it
+        NotCaptured,  // no capture holds that pixel yet free of the cursor (or no drag)
+        OffOutputs,   // the point lies on no output, or on one that cannot be read
+        Unavailable,  // no connection, no screencopy, or the compositor went away
+    };
+    Status status = Status::Unavailable;
+    colour::ColorValue colour = kInvalidPixel;
+    // The output's physical pixels around the one read, centre labelled with the
+    // logical point that was read; pixels unknown or off the output are
+    // kInvalidPixel. Centre equals `colour` whenever status is Read.
+    PixelArea area = PixelArea::Unread({});
+};
+
+class WaylandCapture final : public QObject {
+    Q_OBJECT
+
+public:
+    // How far from the pointer's hot spot a cursor may reach, in logical
+    // pixels, with a margin for the pointer's moves between two reads.
+    static constexpr int kCursorReach = 64;
+    // The square read around the pointer during a drag reaches this far.
+    static constexpr int kRegionReach = 160;
+
+    // Connects to the compositor that WAYLAND_DISPLAY names. Without one, or if
+    // it refuses, the object is quietly not available.
+    explicit WaylandCapture(QObject* parent = nullptr);
+    // The same for the display `name` (a socket name or path).
+    explicit WaylandCapture(const QString& name, QObject* parent = nullptr);
+    ~WaylandCapture() override;
+    WaylandCapture(const WaylandCapture&) = delete;
+    WaylandCapture& operator=(const WaylandCapture&) = delete;
+
+    // Connected, and the compositor has answered which globals and outputs it
+    // has (Ready() has been emitted).
+    [[nodiscard]] bool Initialised() const { return initialised_; }
+    // Initialised, wl_shm and zwlr_screencopy_manager_v1 offered, and the
+    // connection still up. Once the connection fails it stays false.
+    [[nodiscard]] bool Available() const;
+    [[nodiscard]] bool HasScreencopy() const { return screencopy_ != nullptr; }
+    // False from the moment the compositor closed or broke the connection.
+    [[nodiscard]] bool Connected() const { return display_ != nullptr; }
+    // The outputs as last reported, in the order the compositor announced them.
+    [[nodiscard]] std::vector<wayland::OutputGeometry> Outputs() const;
+
+    // The drag's life. BeginDrag captures every output whole, with the pointer
+    // at `pointer`; EndDrag drops every capture and image. Outside a drag
+    // nothing is captured and nothing runs.
+    void BeginDrag(ScreenPoint pointer);
+    void EndDrag();
+    [[nodiscard]] bool Dragging() const { return dragging_; }
+
+    // The pixel under the pointer at `pointer` (the X pointer's position on
+    // XWayland's root) from the latest images, and the area around it. During
+    // a drag call it on every tick: the position is also where the cursor is
+    // drawn, and each call asks for the next region around it once the last
+    // has come back.
+    [[nodiscard]] CapturedSample Read(ScreenPoint pointer);
+    // The same read at any point, from the images as they are: it neither
+    // merges a capture that came back nor asks for one, and says nothing of
+    // where the pointer is.
+    [[nodiscard]] CapturedSample Peek(ScreenPoint at) const;
+
+    // Captures merged into the images and captures failed since construction,
+    // for tests and benchmarks.
+    [[nodiscard]] long CapturesDone() const { return capturesDone_; }
+    [[nodiscard]] long CapturesFailed() const { return capturesFailed_; }
+    // Whether a capture is waiting for the compositor.
+    [[nodiscard]] bool CaptureInFlight() const;
+
+signals:
+    // The compositor has said what it offers; Available() tells whether reads can work.
+    void Ready();
+    // A capture came back; the next Read() merges it, and may see more than the
+    // last (the first images of a drag arrive a frame or two after BeginDrag).
+    void Captured();
+    // An output appeared, went away or changed its mode, place or scale.
+    void OutputsChanged();
+    // The connection ended (the compositor quit or broke it): nothing is
+    // available from now on. Emitted once.
+    void Lost();
+
+private:
+    struct Output;
+    struct Capture;
+    struct Buffer;
+    struct Listeners;
+    friend struct Listeners;
+
+    void Connect(const QByteArray& name);
+    void OnReadable();
+    void Flush();
+    void Lose();
+    void ReleaseAll();
+
+    // The compositor's globals.
+    void AddGlobal(std::uint32_t name, const char* interface, std::uint32_t version);
+    void RemoveGlobal(std::uint32_t name);
+    void WatchXdgOutput(Output& output);
+    void OutputDone(Output& output);
+    void SyncDone(int stage);
+
+    // Captures.
+    void CaptureWhole(Output& output);
+    void CaptureAround(ScreenPoint pointer);
+    void StartCapture(Output& output, std::optional<ScreenRect> region);
+    void BufferKnown(Capture& capture);
+    void CaptureReady(Capture& capture);
+    void CaptureFailed(Capture& capture);
+    void MergeReady(Output& output);
+    [[nodiscard]] Output* OutputOf(const Capture& capture) const;
+
+    wl_display* display_ = nullptr;
+    wl_registry* registry_ = nullptr;
+    wl_shm* shm_ = nullptr;
+    zxdg_output_manager_v1* xdgOutputs_ = nullptr;
+    zwlr_screencopy_manager_v1* screencopy_ = nullptr;
+    std::uint32_t screencopyVersion_ = 0;
+    std::uint32_t screencopyName_ = 0;
+    std::vector<std::unique_ptr<Output>> outputs_;
+    QSocketNotifier* readable_ = nullptr;
+    QSocketNotifier* writable_ = nullptr;
+
+    bool initialised_ = false;
+    bool dragging_ = false;
+    wayland::PointerSample pointer_;  // the latest place and when it was read
+    long capturesReady_ = 0;
+    long capturesDone_ = 0;
+    long capturesFailed_ = 0;
+};
+
+}  // namespace platform

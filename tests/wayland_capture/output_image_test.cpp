@@ -1,0 +1,98 @@
+// The still image of an output: captures merged except where the cursor may
+// have been, unknown pixels, and the area around a pixel.
+#include "platform/wayland/output_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using colour::ColorValue;
+using colour::Compose;
+using platform::kAreaRadius;
+using platform::kInvalidPixel;
+using platform::ScreenPoint;
+using platform::ScreenRect;
+using platform::wayland::OutputImage;
+using platform::wayland::ShmImage;
+namespace shm = platform::wayland::shm;
+
+// A width x height XRGB8888 frame of one colour.
+struct Frame {
+    Frame(int w, int h, ColorValue colour) : width(w), height(h) {
+        for (int i = 0; i < w * h; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>((colour >> 16) & 255));
+            bytes.push_back(static_cast<std::uint8_t>((colour >> 8) & 255));
+            bytes.push_back(static_cast<std::uint8_t>(colour & 255));
+            bytes.push_back(0xFF);
+        }
+    }
+    [[nodiscard]] ShmImage Image() const {
+        return {bytes, width, height, width * 4, shm::kXrgb8888, false};
+    }
+    int width;
+    int height;
+    std::vector<std::uint8_t> bytes;
+};
+
+const ColorValue kRed = Compose(255, 0, 0);
+const ColorValue kBlue = Compose(0, 0, 255);
+
+TEST(OutputImage, KnowsNothingBeforeACapture) {
+    const OutputImage image(40, 30);
+    EXPECT_EQ(image.Known(), 0);
+    EXPECT_EQ(image.At({0, 0}), kInvalidPixel);
+    EXPECT_EQ(image.At({39, 29}), kInvalidPixel);
+}
+
+TEST(OutputImage, AWholeCaptureLeavesWhereTheCursorWasUnknown) {
+    OutputImage image(40, 30);
+    const ScreenRect cursor{10, 5, 8, 6};
+    EXPECT_EQ(image.Merge(Frame(40, 30, kRed).Image(), {0, 0}, cursor), 40 * 30 - 8 * 6);
+    EXPECT_EQ(image.Known(), 40 * 30 - 8 * 6);
+    EXPECT_EQ(image.At({9, 5}), kRed);
+    EXPECT_EQ(image.At({10, 5}), kInvalidPixel);
+    EXPECT_EQ(image.At({17, 10}), kInvalidPixel);
+    EXPECT_EQ(image.At({18, 10}), kRed);
+    EXPECT_EQ(image.At({17, 11}), kRed);
+}
+
+TEST(OutputImage, ALaterCaptureFillsWhatTheCursorHidAndKeepsWhereItIsNow) {
+    OutputImage image(40, 30);
+    image.Merge(Frame(40, 30, kRed).Image(), {0, 0}, {10, 5, 8, 6});
+    // The pointer has moved right: the next frame shows the first place free
+    // of it, and its new place keeps the older, cursor-free pixels.
+    image.Merge(Frame(40, 30, kBlue).Image(), {0, 0}, {30, 5, 8, 6});
+    EXPECT_EQ(image.Known(), 40 * 30);
+    EXPECT_EQ(image.At({12, 7}), kBlue);
+    EXPECT_EQ(image.At({31, 7}), kRed);
+    EXPECT_EQ(image.At({29, 7}), kBlue);
+}
+
+TEST(OutputImage, ARegionGoesWhereItsOriginSaysAndIsClippedToTheOutput) {
+    OutputImage image(40, 30);
+    EXPECT_EQ(image.Merge(Frame(8, 8, kBlue).Image(), {36, 26}, {}), 4 * 4);
+    EXPECT_EQ(image.At({36, 26}), kBlue);
+    EXPECT_EQ(image.At({39, 29}), kBlue);
+    EXPECT_EQ(image.At({35, 29}), kInvalidPixel);
+    EXPECT_EQ(image.Merge(Frame(8, 8, kBlue).Image(), {50, 0}, {}), 0);
+}
+
+TEST(OutputImage, TheAreaCentresOnThePixelAndIsInvalidPastTheEdge) {
+    OutputImage image(40, 30);
+    image.Merge(Frame(40, 30, kRed).Image(), {0, 0}, {});
+    image.Merge(Frame(1, 1, kBlue).Image(), {2, 3}, {});
+    const auto area = image.AreaAround({2, 3}, {700, 60});
+    EXPECT_EQ(area.centre, (ScreenPoint{700, 60}));
+    EXPECT_EQ(area.At(0, 0), kBlue);
+    EXPECT_EQ(area.At(0, 0), image.At({2, 3}));
+    EXPECT_EQ(area.At(1, 0), kRed);
+    EXPECT_EQ(area.At(-2, -3), kRed);
+    EXPECT_EQ(area.At(-3, 0), kInvalidPixel);
+    EXPECT_EQ(area.At(0, -4), kInvalidPixel);
+    EXPECT_EQ(area.At(kAreaRadius, kAreaRadius), kRed);
+}
+
+}  // namespace
