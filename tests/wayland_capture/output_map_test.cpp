@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/case_name.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"three_halves_full_hd", {{0, 0, 1280, 720}, 1920, 1080}, {3, 2}},
                       ScaleCase{"three", {{0, 0, 1280, 720}, 3840, 2160}, {3, 1}},
                       ScaleCase{"one_pixel_wide", {{0, 0, 1, 1}, 2, 2}, {2, 1}}),
-    colour::testing::CaseName<ScaleCase>);
+    testsupport::CaseName<ScaleCase>);
 
 struct MapCase {
     std::string name;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {10, 10},
                 std::nullopt},
         MapCase{"no_outputs", {}, {0, 0}, std::nullopt}),
-    colour::testing::CaseName<MapCase>);
+    testsupport::CaseName<MapCase>);
 
 struct RectCase {
     std::string name;
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "clipped_at_the_edge", kScale2, {500, -10, 100, 20}, {1000, 0, 24, 20}},
                       RectCase{"missing_it", kScale1, {2000, 0, 10, 10}, {}},
                       RectCase{"second_output", kRight, {1000, 0, 34, 10}, {0, 0, 20, 20}}),
-    colour::testing::CaseName<RectCase>);
+    testsupport::CaseName<RectCase>);
 
 class CaptureRegionTest : public ::testing::TestWithParam<RectCase> {};
 
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         RectCase{"clipped_bottom_right", kScale15, {670, 500, 30, 30}, {670, 500, 12, 12}},
         RectCase{"second_output", kRight, {1000, 10, 40, 11}, {0, 10, 16, 11}},
         RectCase{"missing_it", kRight, {0, 0, 100, 100}, {}}),
-    colour::testing::CaseName<RectCase>);
+    testsupport::CaseName<RectCase>);
 
 TEST(RegionOrigin, IsTheRegionsFirstPixelScaledExactly) {
     EXPECT_EQ(RegionOrigin(kScale15, {100, 32, 12, 12}), (ScreenPoint{150, 48}));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/case_name.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{100 * kMs, {0, 0}}, {200 * kMs, {300, 40}}},
                  150 * kMs,
                  {0, 0, 301, 41}}),
-    colour::testing::CaseName<SpanCase>);
+    testsupport::CaseName<SpanCase>);
 
 TEST(CursorSpan, WindowIsLongerBeforeThanAfter) {
     // The frame is composed before it is shown, and X hears of a move just after sway.

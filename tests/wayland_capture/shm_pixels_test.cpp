@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "colour/case_name.h"
+#include "support/case_name.h"
 #include "platform/pixel_area.h"
 
 namespace {
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
             "xbgr2101010", shm::kXbgr2101010, {0x03, 0x00, 0xC8, 0x3F}, Compose(0, 128, 255)},
         FormatCase{
             "abgr2101010", shm::kAbgr2101010, {0x03, 0x00, 0xC8, 0xFF}, Compose(0, 128, 255)}),
-    colour::testing::CaseName<FormatCase>);
+    testsupport::CaseName<FormatCase>);
 
 TEST(Decode, AFormatThatHoldsNoPlainRgbReadsAsInvalid) {
     const std::uint32_t yuyv = platform::wayland::Fourcc('Y', 'U', 'Y', 'V');
