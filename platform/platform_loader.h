@@ -3,8 +3,10 @@
 // The one place that decides which screen and which desktop colour picker the
 // program uses:
 // - an X server that lets us read its root: the X11 screen, and no picker;
-// - XWayland, whose root shows nothing of the desktop: our own windows' pixels,
-//   and the desktop portal's picker for a drop anywhere else;
+// - XWayland, whose root shows nothing of the desktop: our own windows' pixels
+//   and, where the compositor lets us capture the screen (wlroots), every other
+//   pixel through our own Wayland connection; the desktop portal's picker for a
+//   drop that neither can read;
 // - no X connection: nothing, and the program cannot start.
 
 #include <memory>

@@ -62,7 +62,9 @@ public:
     // out of scope.
     [[nodiscard]] ScreenDC GetDC();
 
-    // --- Capabilities, fixed for the screen's life ---------------------------
+    // --- Capabilities: asked afresh at each use, since a screen that reads
+    // through a desktop's connection gains them when it comes up and loses them
+    // if it goes away.
     [[nodiscard]] virtual bool CanReadArea() const { return false; }
     [[nodiscard]] virtual Reach Reaches() const { return Reach::Everywhere; }
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Picks with the real program on a real Wayland desktop, run inside run-with-sway.
 
-    picking_test.py PROGRAM TOOLS_FOLDER
+    picking_test.py PROGRAM TOOLS_FOLDER SCALE
 
-The program runs through XWayland, where X cannot read the screen, so a drop outside
-its window asks the desktop portal, whose wlr backend shows slurp; the virtual pointer
-clicks the pixel there, as a user would. Every case starts a fresh program and reads
-the result back from the screen with grim: the swatch, the newest held colour and the
-shades strip. Exits 0 when every case passed.
+The program runs through XWayland, where X cannot read the screen; sway lets clients
+capture it (wlr-screencopy), so the program reads every window and the desktop through
+its own Wayland connection: the swatch follows the pointer during the drag and the drop
+picks with no second click. The virtual pointer drags as a user would. Every case starts
+a fresh program and reads the result back from the screen with grim: the swatch during
+the drag and after it, the newest held colour and the shades strip. The output's scale
+is SCALE, its logical size always 1024 x 768. Exits 0 when every case passed.
 """
 import json
 import os
@@ -15,7 +17,10 @@ import subprocess
 import sys
 import time
 
-PROGRAM, TOOLS = sys.argv[1], sys.argv[2]
+PROGRAM, TOOLS, SCALE = sys.argv[1], sys.argv[2], float(sys.argv[3])
+# At a fractional scale the compositor filters every edge of our window, so only the
+# insides of uniform areas keep their exact colour there.
+WHOLE_SCALE = SCALE == int(SCALE)
 WIDTH, HEIGHT = 1024, 768
 
 # Client-area pixels of the program's window (its layout at scale 1).
@@ -32,7 +37,6 @@ WINDOW_GREY = (239, 239, 239)
 NATIVE = {"at": (700, 60), "size": (200, 150), "colour": (0xC8, 0x32, 0x14)}
 X11 = {"at": (700, 420), "size": (150, 120), "colour": (0x14, 0xC8, 0x64)}
 DESKTOP = {"point": (420, 700), "colour": (0x3C, 0x5A, 0x78)}  # run-with-sway's background
-SLURP_PROBE = (1010, 10)  # desktop, away from every window: slurp's overlay tints it
 
 
 def wait_for(what, check, timeout=20.0):
@@ -46,17 +50,20 @@ def wait_for(what, check, timeout=20.0):
         time.sleep(0.02)
 
 
-def pixel(x, y):
-    ppm = subprocess.run(["grim", "-g", f"{x},{y} 1x1", "-t", "ppm", "-"],
-                         check=True, capture_output=True).stdout
-    return tuple(ppm[-3:])
-
-
 def row(x, y, width):
+    """The logical pixels (x, y) to (x + width - 1, y) as the compositor shows them: grim
+    gives the output's physical pixels, so each is the physical one at its centre."""
     ppm = subprocess.run(["grim", "-g", f"{x},{y} {width}x1", "-t", "ppm", "-"],
                          check=True, capture_output=True).stdout
-    data = ppm[-3 * width:]
-    return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+    magic, size, depth, data = ppm.split(b"\n", 3)
+    assert magic == b"P6" and depth == b"255", f"grim gave no plain PPM: {ppm[:20]!r}"
+    physical = int(size.split()[0])
+    picked = [min(physical - 1, int((i + 0.5) * physical / width)) for i in range(width)]
+    return [tuple(data[3 * i:3 * i + 3]) for i in picked]
+
+
+def pixel(x, y):
+    return row(x, y, 1)[0]
 
 
 def sway(*command):
@@ -130,10 +137,6 @@ class Program:
         self.process.wait(timeout=5)
 
 
-def slurp_showing():
-    return pixel(*SLURP_PROBE) != DESKTOP["colour"]
-
-
 def x_pointer_at(point):
     where = subprocess.run(["xdotool", "getmouselocation"], capture_output=True,
                            text=True).stdout
@@ -156,39 +159,48 @@ def start_drag(pointer, program, away):
     wait_for("the arrow to lift out of its box", lambda: program.pixel(ARROW_TIP) != (0, 0, 0))
 
 
-def drag_out_and_drop(pointer, program, drop_at=(500, 600)):
-    start_drag(pointer, program, (300, 300))
-    pointer.move(drop_at)
-    pointer.send("release")
-    wait_for("the desktop's colour picker (slurp)", slurp_showing, timeout=30.0)
-
-
 def pick_from(target):
     def case(pointer, program):
         before = program.state()
-        drag_out_and_drop(pointer, program)
-        pointer.click(target["point"])
         wanted = target["colour"]
-        wait_for(f"the swatch to show {wanted}", lambda: program.pixel(SWATCH) == wanted)
+        start_drag(pointer, program, (300, 300))
+        pointer.move(target["point"])
+        # Before the release: the swatch follows the pixel under the arrow's tip.
+        wait_for(f"the swatch to show {wanted} during the drag",
+                 lambda: program.pixel(SWATCH) == wanted)
+        pointer.send("release")
+        wait_for(f"the drop to pick {wanted}", lambda: program.pixel(HELD_FIRST) == wanted)
         after = program.state()
-        assert after["held"] == wanted, f"newest held colour {after['held']}, not {wanted}"
-        assert wanted in after["related"], "the shades strip was not repainted around it"
+        assert after["swatch"] == wanted, f"the swatch shows {after['swatch']}, not {wanted}"
         assert after["related"] != before["related"], "the shades strip did not change"
+        if WHOLE_SCALE:
+            assert wanted in after["related"], "the shades strip was not repainted around it"
+        assert len(program.windows()) == 1, "the program showed a notice"
     return case
 
 
-def cancel_with_escape(pointer, program):
-    before = program.state()
-    drag_out_and_drop(pointer, program)
-    subprocess.run(["wtype", "-k", "Escape"], check=True)
-    wait_for("slurp to go", lambda: not slurp_showing())
-    # xdg-desktop-portal-wlr answers Escape as a failure without a colour: the user
-    # ended the picker, so the window changes nothing and says nothing.
-    settle = time.monotonic() + 1.0
-    while time.monotonic() < settle:
-        assert len(program.windows()) == 1, "the program showed a notice after Escape"
-        assert program.state() == before, "a cancelled pick changed the window"
-        time.sleep(0.05)
+def native_window_over_ours(pointer, program):
+    """A native window over part of ours: X thinks our pixels show there, the screen
+    shows the other window, and the pick must be what the screen shows. sway raises a
+    window that is clicked, so the other window comes over ours once the drag is under
+    way, as it would when it opens or is raised by the desktop mid-drag."""
+    point = program.at((150, 170))  # over the latest-picks strip
+    wanted = NATIVE["colour"]
+    start_drag(pointer, program, (300, 300))
+    sway('[app_id="colour-window"]', "move", "absolute", "position",
+         *map(str, program.at((100, 140))))
+    sway('[app_id="colour-window"]', "focus")
+    try:
+        wait_for("the native window over ours", lambda: pixel(*point) == wanted)
+        pointer.move(point)
+        wait_for(f"the swatch to show {wanted} during the drag",
+                 lambda: program.pixel(SWATCH) == wanted)
+        pointer.send("release")
+        wait_for(f"the drop to pick {wanted}", lambda: program.pixel(HELD_FIRST) == wanted)
+    finally:
+        sway('[app_id="colour-window"]', "move", "absolute", "position",
+             *map(str, NATIVE["at"]))
+        wait_for("the native window back", lambda: pixel(800, 130) == wanted)
 
 
 def drop_on_own_window_then_click_a_shade(pointer, program):
@@ -201,7 +213,6 @@ def drop_on_own_window_then_click_a_shade(pointer, program):
     wait_for(f"the drop onto our own window to pick {wanted}",
              lambda: program.pixel(HELD_FIRST) == wanted)
     assert program.pixel(SWATCH) == wanted, "the swatch does not show the dropped colour"
-    assert not slurp_showing(), "a drop onto our own window asked the desktop"
 
     # ...then a click on one of the shades around it, which the strip keeps.
     strip = row(*program.at(RELATED), RELATED_WIDTH)
@@ -219,9 +230,12 @@ CASES = [
     ("native Wayland window", pick_from({"point": (800, 130), "colour": NATIVE["colour"]})),
     ("X11 window", pick_from({"point": (770, 480), "colour": X11["colour"]})),
     ("desktop background", pick_from(DESKTOP)),
-    ("drop onto own window, then its shades strip", drop_on_own_window_then_click_a_shade),
-    ("cancel with Escape", cancel_with_escape),
+    ("native Wayland window over ours", native_window_over_ours),
 ]
+if WHOLE_SCALE:
+    # The strips' narrow columns are filtered at fractional scales.
+    CASES.append(("drop onto own window, then its shades strip",
+                  drop_on_own_window_then_click_a_shade))
 
 
 def main():
@@ -243,10 +257,6 @@ def main():
         helpers.append(x11)
         assert x11.stdout.readline().strip() == "ready", "the X11 window did not show"
         pointer = Pointer()
-        # A headless seat has a keyboard only while a virtual one exists, and slurp looks
-        # for it when it starts: this one idles until the end, the Escape comes from another.
-        keyboard = subprocess.Popen(["wtype", "-s", "3600000"], stdin=subprocess.DEVNULL)
-        helpers.append(keyboard)
         # XWayland sets up its pointer only once the seat has one: until X reports the
         # virtual pointer over the X11 window, a press could go nowhere.
         def x_sees_pointer():

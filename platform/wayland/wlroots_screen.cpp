@@ -1,0 +1,69 @@
+#include "wlroots_screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "wayland_capture.h"
+
+namespace platform {
+
+bool ShowsSomethingElse(colour::ColorValue ours, colour::ColorValue composited) {
+    using colour::Channel;
+    return std::ranges::any_of(
+        std::array{Channel::Red, Channel::Green, Channel::Blue}, [&](Channel channel) {
+            return std::abs(colour::ChannelOf(ours, channel) -
+                            colour::ChannelOf(composited, channel)) > WlrootsScreen::kBlurTolerance;
+        });
+}
+
+WlrootsScreen::WlrootsScreen(X11Connection& x, std::unique_ptr<WaylandCapture> capture)
+    : own_(x), capture_(std::move(capture)) {}
+
+WlrootsScreen::~WlrootsScreen() = default;
+
+CursorPos WlrootsScreen::GetCursorPos() {
+    const CursorPos cursor = own_.GetCursorPos();
+    pointer_ = cursor.at;
+    return cursor;
+}
+
+bool WlrootsScreen::CanReadArea() const { return capture_->Available(); }
+
+Reach WlrootsScreen::Reaches() const {
+    return capture_->Available() ? Reach::Everywhere : Reach::OwnWindowsOnly;
+}
+
+void WlrootsScreen::BeginDrag() {
+    // The arrow is over our own window now, which X reads: the cursor drawn into
+    // these first captures never covers a pixel that the drag will read from them.
+    capture_->BeginDrag(own_.GetCursorPos().at);
+}
+
+void WlrootsScreen::EndDrag() { capture_->EndDrag(); }
+
+Sample WlrootsScreen::ReadPixel(ScreenPoint at, bool wantArea) {
+    const Sample ours = own_.GetDC().Read(at, false);
+    if (!capture_->Available()) {
+        return ours;
+    }
+    // During a drag `at` is where the pointer is, and the read keeps the region
+    // around it fresh; otherwise it only looks at what was captured.
+    const CapturedSample composited =
+        capture_->Dragging() && at == pointer_ ? capture_->Read(at) : capture_->Peek(at);
+    const bool captured = composited.status == CapturedSample::Status::Read;
+    if (ours.Readable() && !(captured && ShowsSomethingElse(ours.colour, composited.colour))) {
+        if (!wantArea || !captured) {
+            return ours;
+        }
+        // The area around it as the user sees it, its centre the pixel picked.
+        PixelArea area = composited.area;
+        area.Set(0, 0, ours.colour);
+        return {ours.colour, area};
+    }
+    if (!captured) {
+        return {};
+    }
+    return {composited.colour, wantArea ? std::optional<PixelArea>(composited.area) : std::nullopt};
+}
+
+}  // namespace platform

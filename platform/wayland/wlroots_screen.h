@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/own_window_screen.h"
+#include "platform/screen.h"
+#include "platform/x11_connection.h"
+
+namespace platform {
+
+class WaylandCapture;
+
+// The screen of an X11 program on a Wayland desktop whose compositor lets its
+// clients capture the screen (wlr-screencopy: sway, river, Wayfire, labwc...).
+// XWayland gives the pointer's exact position and our own windows' pixels as we
+// painted them; the compositor gives everything else. So a read:
+// - over our own window takes our own pixel, which fractional scales would blur
+//   in the composited screen, unless the composited screen shows something else
+//   there during a drag: another window covers ours (sway ignores keep-above),
+//   and the read takes what the user sees;
+// - anywhere else takes the composited screen, as captured since the drag began.
+// Where the compositor offers no capture, or the connection is lost, it reads as
+// the own-window screen does, and the desktop's picker answers for the rest.
+class WlrootsScreen final : public Screen {
+public:
+    // Our own pixel and the composited one may differ by this much in a channel
+    // where nothing covers us: the compositor filters our window at fractional
+    // scales (about 2 levels inside a strip, more across a sharp edge).
+    static constexpr int kBlurTolerance = 16;
+
+    WlrootsScreen(X11Connection& x, std::unique_ptr<WaylandCapture> capture);
+    ~WlrootsScreen() override;
+
+    [[nodiscard]] CursorPos GetCursorPos() override;
+    // Both follow the compositor's connection: they widen once it has said that
+    // it offers screencopy, and narrow again if it goes away.
+    [[nodiscard]] bool CanReadArea() const override;
+    [[nodiscard]] Reach Reaches() const override;
+
+    void BeginDrag() override;
+    void EndDrag() override;
+
+protected:
+    void AcquireContext() override {}
+    [[nodiscard]] Sample ReadPixel(ScreenPoint at, bool wantArea) override;
+    void ReleaseContext() override {}
+
+private:
+    OwnWindowScreen own_;
+    std::unique_ptr<WaylandCapture> capture_;
+    ScreenPoint pointer_{-1, -1};  // the latest pointer query's
+};
+
+// Whether `composited` shows something other than `ours` at the same place,
+// beyond what filtering our window could do.
+[[nodiscard]] bool ShowsSomethingElse(colour::ColorValue ours, colour::ColorValue composited);
+
+}  // namespace platform
