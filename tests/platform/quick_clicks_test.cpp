@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/case_name.h"
 #include "platform/picture_box.h"
+#include "support/case_name.h"
 #include "support/timed_mouse.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "support/case_name.h"
 #include "platform/picture_box.h"
 #include "platform/text_box.h"
+#include "support/case_name.h"
 
 namespace {
 

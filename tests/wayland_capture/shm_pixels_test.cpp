@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/case_name.h"
 #include "platform/pixel_area.h"
+#include "support/case_name.h"
 
 namespace {
 

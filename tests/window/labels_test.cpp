@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/case_name.h"
 #include "platform/memory_screen.h"
+#include "support/case_name.h"
 #include "support/form_probe.h"
 #include "window/form1.h"
 
