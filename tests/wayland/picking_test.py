@@ -50,6 +50,16 @@ def wait_for(what, check, timeout=20.0):
         time.sleep(0.02)
 
 
+def wait_for_quietly(check, timeout):
+    """True once `check` holds, false if it has not within `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while not check():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
 def row(x, y, width):
     """The logical pixels (x, y) to (x + width - 1, y) as the compositor shows them: grim
     gives the output's physical pixels, so each is the physical one at its centre."""
@@ -192,9 +202,17 @@ def native_window_over_ours(pointer, program):
     sway('[app_id="colour-window"]', "focus")
     try:
         wait_for("the native window over ours", lambda: pixel(*point) == wanted)
-        pointer.move(point)
-        wait_for(f"the swatch to show {wanted} during the drag",
-                 lambda: program.pixel(SWATCH) == wanted)
+        # The cursor is in every capture here, so a pixel is read from a frame composed
+        # while the pointer was well away from it: the hand rests beside it first, as a
+        # user's does on the way, then ends over our own window.
+        beside = (point[0] + 80, point[1])  # over the native window, off ours
+
+        def over_ours_shows_it():
+            pointer.move(beside)
+            time.sleep(0.3)  # a few frames with the pointer there; tried again if too few
+            pointer.move(point)
+            return wait_for_quietly(lambda: program.pixel(SWATCH) == wanted, timeout=0.5)
+        wait_for(f"the swatch to show {wanted} during the drag", over_ours_shows_it)
         pointer.send("release")
         wait_for(f"the drop to pick {wanted}", lambda: program.pixel(HELD_FIRST) == wanted)
     finally:
