@@ -4,26 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
-#include <QTest>
 
-#include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/qt_colour.h"
 #include "platform/scroll_bar.h"
-#include "window/form1.h"
+#include "support/form_controls.h"
 
 namespace {
 
-struct ShownForm {
-    ShownForm() {
-        form.show();
-        (void)QTest::qWaitForWindowExposed(&form);
-    }
-    platform::PictureBox& Strip() {
-        return *form.findChild<platform::PictureBox*>("RelatedColors");
-    }
-    platform::MemoryScreen screen;
-    Form1 form{screen};
+// Form1 on a screen in memory, shown as the tests show it.
+struct ShownForm : testsupport::MemoryForm {
+    ShownForm() { (void)controls.ShowAndWait(); }
+    platform::PictureBox& Strip() const { return *controls.Box("RelatedColors"); }
+    testsupport::FormControls controls{form};
 };
 
 void BM_DrawRelatedColors(benchmark::State& state) {
@@ -40,7 +33,7 @@ BENCHMARK(BM_DrawRelatedColors);
 // 256 Scroll events with UpdateRelated true, as a thumb dragged end to end.
 void BM_ThumbDragAcrossRange(benchmark::State& state) {
     ShownForm shown;
-    auto* red = shown.form.findChild<platform::ScrollBar*>("SRed");
+    platform::ScrollBar* red = shown.controls.Slider("SRed");
     red->setValue(255);
     red->setSliderDown(true);
     bool upwards = true;

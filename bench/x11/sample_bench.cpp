@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/picture_box.h"
 #include "platform/x11_screen.h"
+#include "support/form_controls.h"
 #include "window/form1.h"
 
 namespace {
@@ -38,8 +38,7 @@ struct StillPick {
         xcb_connection_t* connection = QtConnection();
         xcb_warp_pointer(connection, XCB_NONE, RootOf(connection), 0, 0, 0, 0, kRestX, kRestY);
         xcb_flush(connection);
-        form.show();
-        (void)QTest::qWaitForWindowExposed(&form);
+        (void)controls.ShowAndWait();
         form.UpdateRelated = false;
         form.SampleScreen();
         QTest::qWait(50);  // let the first tick's repaint go out
@@ -47,6 +46,7 @@ struct StillPick {
     platform::X11Connection x;
     platform::X11Screen screen{x};
     Form1 form{screen};
+    testsupport::FormControls controls{form};
 };
 
 bool RequireXcb(benchmark::State& state) {
@@ -73,25 +73,25 @@ BENCHMARK(BM_SampleScreenStillPixel)->UseRealTime();
 // would, so that no tick takes the release for lost.
 struct WithMagnifier {
     explicit WithMagnifier(StillPick& pick)
-        : connection(QtConnection()), timer(pick.form.findChild<QTimer*>("Timer1")) {
+        : connection(QtConnection()), controls(pick.controls), timer(controls.Timer()) {
         xcb_test_fake_input(connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(connection);
-        arrow = pick.form.findChild<platform::PictureBox*>("Picture1");
-        QTest::mousePress(arrow, Qt::LeftButton, {}, QPoint(16, 16));
+        controls.PressArrow();
         Tick();
         QTest::qWait(50);  // the magnifier's first paint
     }
     ~WithMagnifier() {
-        QTest::mouseRelease(arrow, Qt::LeftButton, {}, QPoint(16, 16));
+        controls.ReleaseArrow();
         xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(connection);
     }
-    // One tick of Timer1, as the event loop runs it.
+    // One tick of Timer1, as the event loop runs it; the timer is looked up once,
+    // outside the measured loop.
     void Tick() { QMetaObject::invokeMethod(timer, "timeout"); }
 
     xcb_connection_t* connection;
+    const testsupport::FormControls& controls;
     QTimer* timer;
-    platform::PictureBox* arrow = nullptr;
 };
 
 // a2. The same tick with the magnifier, as the timer runs it during a drag.

@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -12,6 +11,8 @@
 
 namespace colour {
 namespace {
+
+using testsupport::PrintTo;
 
 // The value with exactly these 32 bits, written as the bit pattern it is.
 constexpr ColorValue Bits(std::uint32_t bits) { return static_cast<ColorValue>(bits); }
@@ -28,9 +29,6 @@ struct ValueCase {
     const char* html;
     const char* longText;
 };
-
-// Shown in test listings instead of the bytes of the row.
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 constexpr ValueCase kValueCases[] = {
@@ -112,8 +110,6 @@ struct ChannelTextCase {
     const char* text;
 };
 
-void PrintTo(const ChannelTextCase& c, std::ostream* os) { *os << c.name; }
-
 // clang-format off
 constexpr ChannelTextCase kChannelTextCases[] = {
     {"Zero", 0, "0"},
@@ -142,8 +138,6 @@ struct HexPairCase {
     std::string_view text;
     const char* pair;
 };
-
-void PrintTo(const HexPairCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 constexpr HexPairCase kHexPairCases[] = {
@@ -187,8 +181,6 @@ struct ComposeCase {
     int blue;
     ColorValue value;
 };
-
-void PrintTo(const ComposeCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 constexpr ComposeCase kComposeCases[] = {

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 
 #include "support/case_name.h"
 
 namespace colour {
 namespace {
+
+using testsupport::PrintTo;
 
 // Every form of one colour, written out by hand.
 struct FormsCase {
@@ -23,8 +24,6 @@ struct FormsCase {
     const char* cssHsl;
     const char* longText;
 };
-
-void PrintTo(const FormsCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 constexpr FormsCase kFormsCases[] = {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@ namespace {
 using testing::Fill;
 using testing::Packed;
 using testing::RecordingCanvas;
+using testsupport::PrintTo;
 
 constexpr ColorValue kRed = Packed(255, 0, 0);
 constexpr ColorValue kGreen = Packed(0, 255, 0);
@@ -27,9 +27,6 @@ struct HeldCase {
     std::vector<ColorValue> pushed;
     HeldColorList held;
 };
-
-// Shown in test listings instead of the bytes of the row.
-void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 const HeldCase kHeldCases[] = {

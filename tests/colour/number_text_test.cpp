@@ -11,6 +11,8 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct NumberCase {
     const char* name;
     std::string text;

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "recording_canvas.h"
 #include "support/case_name.h"
+#include "support/rgb.h"
 
 namespace colour {
 namespace {
@@ -17,14 +17,10 @@ namespace {
 using testing::Fill;
 using testing::Packed;
 using testing::RecordingCanvas;
+using testsupport::PrintTo;
+using testsupport::Rgb;
 
 constexpr ColorValue kTopBitAnd15 = static_cast<ColorValue>(0x8000000Fu);
-
-struct Rgb {
-    int red;
-    int green;
-    int blue;
-};
 
 // "(r, g, b)", so a wrong column reads as a colour rather than a packed number.
 std::string Describe(ColorValue value) {
@@ -44,9 +40,6 @@ struct RangeCase {
     int below;
     int above;
 };
-
-// Shown in test listings instead of the bytes of the row.
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 constexpr RangeCase kRangeCases[] = {
@@ -95,8 +88,6 @@ struct StripCase {
     std::vector<ColumnCheck> checks;
 };
 
-void PrintTo(const StripCase& c, std::ostream* os) { *os << c.name; }
-
 // clang-format off
 const StripCase kStripCases[] = {
     {"Black", Packed(0, 0, 0), {0, 0, 0}, 0, {0, 0, 0},
@@ -136,7 +127,7 @@ constexpr Size kStripSize{170.0f, 13.0f};
 
 ColorValue Painted(Rgb start, int steps) {
     auto channel = [steps](int from) { return std::clamp(from + 2 * steps, 0, 255); };
-    return Packed(channel(start.red), channel(start.green), channel(start.blue));
+    return Packed(channel(start.r), channel(start.g), channel(start.b));
 }
 
 class RelatedStripTest : public ::testing::TestWithParam<StripCase> {};
@@ -158,7 +149,7 @@ TEST_P(RelatedStripTest, ColumnColours) {
         SCOPED_TRACE("checked column " + std::to_string(check.column));
         const Rgb& p = check.painted;
         EXPECT_EQ(Describe(fills[static_cast<std::size_t>(check.column)].colour),
-                  Describe(Packed(p.red, p.green, p.blue)));
+                  Describe(Packed(p.r, p.g, p.b)));
     }
 }
 

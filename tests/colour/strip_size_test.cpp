@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <ostream>
 #include <string>
 
 #include "colour/held_strip.h"
@@ -15,6 +14,7 @@ namespace {
 using testing::Fill;
 using testing::Packed;
 using testing::RecordingCanvas;
+using testsupport::PrintTo;
 
 // Both strips fill from the top to the canvas height rounded to a whole pixel,
 // halves going to the even neighbour; and both reach the canvas's right edge.
@@ -23,9 +23,6 @@ struct SizeCase {
     Size size;
     float paintedHeight;
 };
-
-// Shown in test listings instead of the bytes of the row.
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 constexpr SizeCase kSizeCases[] = {

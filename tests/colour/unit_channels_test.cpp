@@ -13,6 +13,7 @@
 namespace {
 
 using colour::Compose;
+using testsupport::PrintTo;
 
 struct UnitCase {
     const char* name;

@@ -9,18 +9,16 @@
 #include <QTest>
 #include <climits>
 #include <cstring>
-#include <ostream>
 #include <string>
 
-#include "platform/memory_screen.h"
 #include "platform/picture_box.h"
-#include "platform/scroll_bar.h"
-#include "support/form_probe.h"
-#include "window/form1.h"
+#include "support/case_name.h"
+#include "support/form_fixture.h"
 
 namespace {
 
 using colour::ColorValue;
+using testsupport::PrintTo;
 
 // QLineEdit's default maxLength; anything longer is cut by Qt before the program sees it.
 constexpr qsizetype kQtMaxLength = 32767;
@@ -50,8 +48,6 @@ struct TextCase {
     const Shown* colour;
     bool keptByDrop;  // the drop leaves the box as typed
 };
-
-void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString WithNul(const char* before, const char* after) {
@@ -129,27 +125,8 @@ const TextCase kTextCases[] = {
 
 const char* const kBoxes[] = {"Text1", "Text2", "Text3"};
 
-class FormFixture {
-protected:
-    void Show() {
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        QCoreApplication::processEvents();
-    }
-
-    platform::PictureBox* Box(const char* name) { return Find<platform::PictureBox>(form, name); }
-    QLineEdit* Line(const char* name) { return Find<QLineEdit>(form, name); }
-    void SetSliders(int red, int green, int blue) {
-        Find<platform::ScrollBar>(form, "SRed")->setValue(red);
-        Find<platform::ScrollBar>(form, "SGreen")->setValue(green);
-        Find<platform::ScrollBar>(form, "SBlue")->setValue(blue);
-    }
-
-    platform::MemoryScreen screen;
-    Form1 form{screen};
-};
-
-class TypedText : public FormFixture, public ::testing::TestWithParam<TextCase> {
+class TypedText : public testsupport::FormOnMemoryScreen,
+                  public ::testing::TestWithParam<TextCase> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Show());
@@ -214,8 +191,7 @@ TEST_P(TypedText, DropKeepsOnlyWhatReadsAsTheColour) {
     for (const ColorValue held : earlier) form.PushHeldColor(held);
 
     // Press and release before any tick: the drop takes the swatch as it is.
-    QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
-    QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    ClickArrow();
 
     ExpectBoxes(GetParam().keptByDrop);
     const colour::HeldColorList held{GetParam().colour->Value(), earlier[1], earlier[0]};
@@ -231,7 +207,7 @@ TEST_P(TypedText, SampleRewritesWhateverDiffers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, TypedText, ::testing::ValuesIn(kTextCases),
-                         [](const auto& row) { return row.param.name; });
+                         testsupport::CaseName<TextCase>);
 
 // Values no pick produces: their channels by truncating division, worked out by hand.
 struct PaintCase {
@@ -241,8 +217,6 @@ struct PaintCase {
     int green;
     int blue;
 };
-
-void PrintTo(const PaintCase& c, std::ostream* out) { *out << c.name; }
 
 const PaintCase kPaintCases[] = {
     {"minus_one", -1, 255, 0, 0},
@@ -260,7 +234,8 @@ const PaintCase kPaintCases[] = {
 constexpr int kStripRow = 6;
 constexpr int kSwatchWidth = 17;  // HoldColors' drawable area is 170 wide
 
-class PaintedValue : public FormFixture, public ::testing::TestWithParam<PaintCase> {
+class PaintedValue : public testsupport::FormOnMemoryScreen,
+                     public ::testing::TestWithParam<PaintCase> {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Show()); }
 };
@@ -288,9 +263,9 @@ TEST_P(PaintedValue, PaintsItsChannels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PaintedValue, ::testing::ValuesIn(kPaintCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::CaseName<PaintCase>);
 
-class HeldStrip : public FormFixture, public ::testing::Test {
+class HeldStrip : public testsupport::FormOnMemoryScreen, public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(Show()); }
 };

@@ -8,11 +8,9 @@
 #include <QTimer>
 
 #include "picking/magnifier.h"
-#include "platform/memory_screen.h"
-#include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
+#include "support/form_fixture.h"
 #include "support/form_probe.h"
-#include "window/form1.h"
 
 namespace {
 
@@ -37,36 +35,18 @@ QImage UniqueScreen() {
     return image;
 }
 
-class AidsTest : public ::testing::Test {
+class AidsTest : public testsupport::FormOnMemoryScreen, public ::testing::Test {
 protected:
-    void SetUp() override {
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    }
+    AidsTest() : FormOnMemoryScreen(UniqueScreen()) {}
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Show()); }
     void TearDown() override {
-        if (Timer()->isActive()) Release();
+        if (Timer()->isActive()) ReleaseArrow();
     }
 
-    platform::PictureBox* Box(const char* name) { return Find<platform::PictureBox>(form, name); }
-    QTimer* Timer() { return Find<QTimer>(form, "Timer1"); }
     picking::Magnifier* Magnifier() { return Find<picking::Magnifier>(form, "Magnifier"); }
-    ColorValue Swatch() { return Box("PicColorDis")->BackColor(); }
-
-    // The pointer goes to `at` and presses on the arrow: the drag samples there.
-    void StartDragAt(ScreenPoint at) {
-        screen.MovePointer(at);
-        QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
-        ASSERT_TRUE(Timer()->isActive());
-    }
-    // One tick of Timer1, as the event loop would run it.
-    void Tick() { ASSERT_TRUE(QMetaObject::invokeMethod(Timer(), "timeout")); }
-    void Release() { QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16)); }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(form.windowHandle(), key, modifiers);
     }
-
-    platform::MemoryScreen screen{UniqueScreen()};
-    Form1 form{screen};
 };
 
 TEST_F(AidsTest, MagnifierShowsTheAreaOfTheTicksOneReadBesideThePointer) {
@@ -95,7 +75,7 @@ TEST_F(AidsTest, MagnifierShowsTheAreaOfTheTicksOneReadBesideThePointer) {
     EXPECT_TRUE(m.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(m.windowType(), Qt::ToolTip);  // no taskbar entry
 
-    Release();
+    ReleaseArrow();
     EXPECT_FALSE(m.isVisible());
     EXPECT_FALSE(Timer()->isActive());
     EXPECT_EQ(form.HeldColorList[0], Unique(at));
@@ -138,7 +118,7 @@ TEST_F(AidsTest, ArrowKeysNudgeThePointerDuringADragAndTheDropTakesTheLastPixel)
         ASSERT_EQ(screen.GetCursorPos().at, at);
         QTRY_COMPARE(Swatch(), Unique(at));
     }
-    Release();
+    ReleaseArrow();
     EXPECT_EQ(form.HeldColorList[0], Unique({490, 411}));
 
     // Outside a drag the keys are the slider's again, and the pointer stays.
@@ -192,7 +172,7 @@ TEST_F(AidsTest, AScreenThatCannotReadAnAreaGetsNoAids) {
     Key(Qt::Key_Right);
     EXPECT_EQ(screen.GetCursorPos().at, at);
     EXPECT_TRUE(Magnifier() == nullptr || !Magnifier()->isVisible());
-    Release();
+    ReleaseArrow();
     EXPECT_EQ(form.HeldColorList[0], Unique(at));
 }
 

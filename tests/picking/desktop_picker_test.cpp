@@ -8,13 +8,11 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <memory>
-#include <ostream>
 
 #include "colour/colour_value.h"
-#include "platform/memory_colour_picker.h"
-#include "platform/memory_screen.h"
 #include "platform/picture_box.h"
+#include "support/case_name.h"
+#include "support/form_fixture.h"
 #include "support/form_probe.h"
 #include "window/form1.h"
 
@@ -22,40 +20,32 @@ namespace {
 
 using colour::ColorValue;
 using colour::Compose;
+using testsupport::PrintTo;
 
+constexpr platform::ScreenPoint kOnOurWindow{8, 8};
 constexpr platform::ScreenPoint kOutside{-5, -5};  // not our window
 constexpr ColorValue kPicked = Compose(10, 200, 30);
 constexpr ColorValue kFirst = Compose(90, 60, 30);  // on the screen, picked before each case
 
-class DesktopPickerTest : public ::testing::Test {
+class DesktopPickerTest : public testsupport::FormOnMemoryScreen, public ::testing::Test {
 public:
+    DesktopPickerTest() : FormOnMemoryScreen({}, testsupport::DesktopPicker::InMemory) {}
     void SetUp() override {
         screen.SetReach(platform::Reach::OwnWindowsOnly);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_NO_FATAL_FAILURE(Show());
         // One exact pick from our own window first, so that there is a colour to keep.
         screen.Fill(kFirst);
         Drop();
-        ASSERT_EQ(form->HeldColorList[0], kFirst);
+        ASSERT_EQ(form.HeldColorList[0], kFirst);
         ASSERT_FALSE(picker.RequestOpen());
     }
 
-    platform::PictureBox* Box(const char* name) { return Find<platform::PictureBox>(*form, name); }
-    void Drop(platform::ScreenPoint at = {8, 8}) {
-        QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
-        screen.MovePointer(at);
-        QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(300, 400));
-    }
-    ColorValue Swatch() { return Box("PicColorDis")->BackColor(); }
-    QImage RelatedStrip() { return Box("RelatedColors")->BackingImage(); }
+    // A drag on our own window, or one that ends `at` somewhere else.
+    void Drop(platform::ScreenPoint at = kOnOurWindow) { DragAndDrop(at); }
     int Notices() {
         return static_cast<int>(
-            form->findChildren<QMessageBox*>(QStringLiteral("NoColourPicker")).size());
+            form.findChildren<QMessageBox*>(QStringLiteral("NoColourPicker")).size());
     }
-
-    platform::MemoryScreen screen;
-    platform::MemoryColourPicker picker;
-    std::unique_ptr<Form1> form = std::make_unique<Form1>(screen, &picker);
 };
 
 struct AnswerCase {
@@ -67,8 +57,6 @@ struct AnswerCase {
     int requests;
     int notices;
 };
-
-void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class DesktopPickerAnswers : public DesktopPickerTest,
                              public ::testing::WithParamInterface<AnswerCase> {};
@@ -92,11 +80,11 @@ const AnswerCase kAnswers[] = {
      kFirst, 0, 2, 0},
     {"answer_after_a_new_drag_began_is_ignored",
      [](DesktopPickerTest& t) {
-         QTest::mousePress(t.Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+         t.PressArrow();
          t.picker.Answer(kPicked);
          EXPECT_EQ(t.Swatch(), kFirst);
          t.screen.MovePointer(kOutside);
-         QTest::mouseRelease(t.Box("Picture1"), Qt::LeftButton, {}, QPoint(300, 400));
+         t.ReleaseArrowAt(testsupport::kAwayFromTheArrow);
          t.picker.Cancel();
      },
      kFirst, 0, 2, 0},
@@ -119,54 +107,62 @@ TEST_P(DesktopPickerAnswers, OnlyAPickedColourIsDropped) {
     const QImage strip = RelatedStrip();
     Drop(kOutside);
     // Nothing was read yet, so nothing is dropped yet, and the window is idle again.
-    EXPECT_EQ(form->HeldColorList[0], kFirst);
-    EXPECT_EQ(form->HeldColorList[1], 0);
+    EXPECT_EQ(form.HeldColorList[0], kFirst);
+    EXPECT_EQ(form.HeldColorList[1], 0);
     EXPECT_TRUE(picker.RequestOpen());
-    EXPECT_FALSE(Find<QTimer>(*form, "Timer1")->isActive());
+    EXPECT_FALSE(Find<QTimer>(form, "Timer1")->isActive());
     EXPECT_TRUE(Box("Picture1")->HasPicture());
-    EXPECT_TRUE(form->UpdateRelated);
+    EXPECT_TRUE(form.UpdateRelated);
 
     c.then(*this);
 
-    EXPECT_EQ(form->HeldColorList[0], c.newestHeld);
-    EXPECT_EQ(form->HeldColorList[1], c.secondHeld);
+    EXPECT_EQ(form.HeldColorList[0], c.newestHeld);
+    EXPECT_EQ(form.HeldColorList[1], c.secondHeld);
     EXPECT_EQ(Swatch(), c.newestHeld);
-    EXPECT_EQ(TextOf(*form, "Text3"), std::to_string(c.newestHeld));
+    EXPECT_EQ(TextOf(form, "Text3"), std::to_string(c.newestHeld));
     EXPECT_EQ(static_cast<int>(picker.Requests().size()), c.requests);
     EXPECT_EQ(Notices(), c.notices);
-    EXPECT_TRUE(form->UpdateRelated);
+    EXPECT_TRUE(form.UpdateRelated);
     EXPECT_EQ(RelatedStrip() == strip, c.newestHeld == kFirst);
     for (const std::uint32_t parent : picker.Requests()) {
-        EXPECT_EQ(parent, static_cast<std::uint32_t>(form->winId()));
+        EXPECT_EQ(parent, static_cast<std::uint32_t>(form.winId()));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DesktopPickerAnswers, ::testing::ValuesIn(kAnswers),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::CaseName<AnswerCase>);
 
 TEST_F(DesktopPickerTest, AnswerAfterTheWindowClosedIsIgnored) {
     Drop(kOutside);
-    form->close();
+    form.close();
     EXPECT_TRUE(picker.Answer(kPicked));
-    EXPECT_EQ(form->HeldColorList[0], kFirst);
+    EXPECT_EQ(form.HeldColorList[0], kFirst);
     EXPECT_EQ(Swatch(), kFirst);
 
-    form->show();
-    Drop(kOutside);
-    form.reset();  // gone altogether
+    // A second window on the same picker asks, and is gone altogether before the answer.
+    {
+        Form1 gone(screen, &picker);
+        const testsupport::FormControls goneControls(gone);
+        ASSERT_TRUE(goneControls.ShowAndWait());
+        goneControls.PressArrow();
+        screen.MovePointer(kOutside);
+        goneControls.ReleaseArrowAt(testsupport::kAwayFromTheArrow);
+        ASSERT_TRUE(picker.RequestOpen());
+    }
     EXPECT_TRUE(picker.Answer(kPicked));
+    EXPECT_EQ(form.HeldColorList[0], kFirst) << "the closed window took the answer";
 }
 
 TEST_F(DesktopPickerTest, TicksOutsideOurWindowKeepTheColour) {
-    QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    PressArrow();
     screen.MovePointer(kOutside);
     // Some ticks run there; each reads nothing.
     const long ticks = screen.ContextsAcquired();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.ContextsAcquired() >= ticks + 3; }));
     EXPECT_EQ(Swatch(), kFirst);
-    EXPECT_EQ(TextOf(*form, "Text3"), std::to_string(kFirst));
-    QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(300, 400));
-    EXPECT_EQ(form->HeldColorList[1], 0);
+    EXPECT_EQ(TextOf(form, "Text3"), std::to_string(kFirst));
+    ReleaseArrowAt(testsupport::kAwayFromTheArrow);
+    EXPECT_EQ(form.HeldColorList[1], 0);
 }
 
 // Under XWayland the last pixel read on the way out is one of our own window's;
@@ -175,23 +171,23 @@ TEST_F(DesktopPickerTest, TicksOutsideOurWindowKeepTheColour) {
 TEST_F(DesktopPickerTest, LeavingOurWindowShowsTheColourFromBeforeTheDrag) {
     constexpr ColorValue kOurBackground = Compose(243, 243, 243);
     screen.Fill(kOurBackground);
-    QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    PressArrow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Swatch() == kOurBackground; }));
     screen.MovePointer(kOutside);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Swatch() == kFirst; }));
-    EXPECT_EQ(TextOf(*form, "Text3"), std::to_string(kFirst));
+    EXPECT_EQ(TextOf(form, "Text3"), std::to_string(kFirst));
 
     // A release on our own window just before the last tick moved off it.
     screen.MovePointer({8, 8});
     ASSERT_TRUE(QTest::qWaitFor([&] { return Swatch() == kOurBackground; }));
     screen.MovePointer(kOutside);
-    QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(300, 400));
+    ReleaseArrowAt(testsupport::kAwayFromTheArrow);
     EXPECT_EQ(Swatch(), kFirst);
     ASSERT_TRUE(picker.Cancel());
     EXPECT_EQ(Swatch(), kFirst);
-    EXPECT_EQ(TextOf(*form, "Text1"), "RGB(90, 60, 30)");
-    EXPECT_EQ(form->HeldColorList[0], kFirst);
-    EXPECT_EQ(form->HeldColorList[1], 0);
+    EXPECT_EQ(TextOf(form, "Text1"), "RGB(90, 60, 30)");
+    EXPECT_EQ(form.HeldColorList[0], kFirst);
+    EXPECT_EQ(form.HeldColorList[1], 0);
 }
 
 }  // namespace

@@ -5,53 +5,36 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <ostream>
 #include <string>
 
-#include "platform/memory_colour_picker.h"
-#include "platform/memory_screen.h"
 #include "platform/own_window_screen.h"
 #include "platform/picture_box.h"
 #include "platform/platform_loader.h"
 #include "platform/scroll_bar.h"
 #include "platform/x11_screen.h"
 #include "support/case_name.h"
+#include "support/form_fixture.h"
 #include "support/form_probe.h"
 #include "window/form1.h"
 
 namespace {
 
 using colour::Compose;
+using testsupport::PrintTo;
 
-class GestureRules : public ::testing::Test {
+class GestureRules : public testsupport::FormOnMemoryScreen, public ::testing::Test {
 protected:
     void SetUp() override {
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_NO_FATAL_FAILURE(Show());
         screen.Fill(kOnScreen);
     }
 
-    platform::PictureBox* Box(const char* name) { return Find<platform::PictureBox>(form, name); }
-    QTimer* Timer() { return Find<QTimer>(form, "Timer1"); }
     // A point of a box in window coordinates: `inside` its drawable area, or on its border.
     QPoint InWindow(const char* name, QPoint inBox) { return Box(name)->mapTo(&form, inBox); }
-    void Press(const char* name) {
-        QTest::mousePress(Box(name), Qt::LeftButton, {}, QPoint(16, 16));
-    }
-    // Queues a release of Picture1 as the event loop would get it from the server.
-    void QueueRelease() {
-        const QPointF at(16, 16);
-        QCoreApplication::postEvent(
-            Box("Picture1"),
-            new QMouseEvent(QEvent::MouseButtonRelease, at, Box("Picture1")->mapToGlobal(at),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-    }
-    // One tick of Timer1, as the event loop would run it.
-    void Tick() { ASSERT_TRUE(QMetaObject::invokeMethod(Timer(), "timeout")); }
     int Pushes(colour::ColorValue colour) {
         int count = 0;
         for (const colour::ColorValue held : form.HeldColorList) count += held == colour ? 1 : 0;
@@ -59,8 +42,6 @@ protected:
     }
 
     static constexpr colour::ColorValue kOnScreen = Compose(12, 200, 99);
-    platform::MemoryScreen screen;
-    Form1 form{screen};
 };
 
 TEST_F(GestureRules, DoubleClickOnEachStripPicksOnce) {
@@ -88,7 +69,7 @@ TEST_F(GestureRules, ClickOnAStripsBorderPicksNothing) {
 }
 
 TEST_F(GestureRules, TickWithNoButtonHeldDropsALostReleaseOnce) {
-    Press("Picture1");
+    PressArrow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Box("PicColorDis")->BackColor() == kOnScreen; }));
     EXPECT_TRUE(Timer()->isActive());  // buttons held: the drag goes on
 
@@ -103,10 +84,10 @@ TEST_F(GestureRules, TickWithNoButtonHeldDropsALostReleaseOnce) {
 }
 
 TEST_F(GestureRules, QueuedReleaseIsNotDroppedTwice) {
-    Press("Picture1");
+    PressArrow();
     Tick();
     screen.HoldButtons(false);
-    QueueRelease();  // handled inside the next tick's event pass
+    QueueArrowRelease();  // handled inside the next tick's event pass
     Tick();
     EXPECT_FALSE(Timer()->isActive());
     QCoreApplication::processEvents();  // whatever else was pending
@@ -116,31 +97,28 @@ TEST_F(GestureRules, QueuedReleaseIsNotDroppedTwice) {
 // The server can report the button up before Qt hands the release on: ticks in
 // between must not drop, or the late release would drop a second time.
 TEST_F(GestureRules, ReleaseLateAfterTheButtonIsUpDropsOnce) {
-    Press("Picture1");
+    PressArrow();
     Tick();
     screen.HoldButtons(false);
     for (int tick = 0; tick < 3; ++tick) Tick();
     EXPECT_TRUE(Timer()->isActive()) << "dropped while the release was still on its way";
-    QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    ReleaseArrow();
     QCoreApplication::processEvents();
     EXPECT_FALSE(Timer()->isActive());
     EXPECT_EQ(Pushes(kOnScreen), 1);
 }
 
 TEST_F(GestureRules, PressRightAfterAQueuedReleaseStartsANewDrag) {
-    Press("Picture1");
+    PressArrow();
     Tick();
     screen.HoldButtons(false);  // the query came between the release and the new press
-    QueueRelease();
-    QCoreApplication::postEvent(Box("Picture1"),
-                                new QMouseEvent(QEvent::MouseButtonPress, QPointF(16, 16),
-                                                Box("Picture1")->mapToGlobal(QPointF(16, 16)),
-                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QueueArrowRelease();
+    QueueArrowPress();
     Tick();
     EXPECT_TRUE(Timer()->isActive());
     EXPECT_EQ(Pushes(kOnScreen), 1);
     screen.HoldButtons(true);
-    QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    ReleaseArrow();
 }
 
 TEST_F(GestureRules, StripClickIgnoresTheButtonMask) {
@@ -184,19 +162,16 @@ struct LostOnScreenCase {
     bool asksTheDesktop;
 };
 
-void PrintTo(const LostOnScreenCase& c, std::ostream* out) { *out << c.name; }
-
-class LostReleaseOnEveryScreen : public ::testing::TestWithParam<LostOnScreenCase> {
+class LostReleaseOnEveryScreen : public testsupport::FormOnMemoryScreen,
+                                 public ::testing::TestWithParam<LostOnScreenCase> {
 protected:
+    LostReleaseOnEveryScreen() : FormOnMemoryScreen({}, testsupport::DesktopPicker::InMemory) {}
     void SetUp() override {
         screen.SetReach(GetParam().reach);
         screen.Fill(kBefore);
         screen.MovePointer({8, 8});
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_NO_FATAL_FAILURE(Show());
     }
-    platform::PictureBox* Box(const char* name) { return Find<platform::PictureBox>(form, name); }
-    QTimer* Timer() { return Find<QTimer>(form, "Timer1"); }
     // Lets the event loop run until at least one more tick has read the screen.
     bool OneMoreTick() {
         const long before = screen.ContextsAcquired();
@@ -206,14 +181,11 @@ protected:
     static constexpr colour::ColorValue kBefore = Compose(20, 40, 60);
     static constexpr colour::ColorValue kAtRelease = Compose(200, 30, 30);
     static constexpr colour::ColorValue kLater = Compose(30, 200, 30);
-    platform::MemoryScreen screen;
-    platform::MemoryColourPicker picker;
-    Form1 form{screen, &picker};
 };
 
 TEST_P(LostReleaseOnEveryScreen, DragEndsWithTheColourWhereTheButtonWentUp) {
     const LostOnScreenCase& c = GetParam();
-    QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    PressArrow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Box("PicColorDis")->BackColor() == kBefore; }));
 
     screen.HoldButtons(false);

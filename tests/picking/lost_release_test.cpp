@@ -15,6 +15,7 @@ namespace {
 
 using picking::LostRelease;
 using std::chrono::milliseconds;
+using testsupport::PrintTo;
 
 constexpr colour::ColorValue kAtRelease = colour::Compose(200, 10, 10);
 constexpr colour::ColorValue kLater = colour::Compose(10, 200, 10);

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "support/case_name.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ using picking::PlaceMagnifier;
 using picking::PointerImage;
 using platform::ScreenPoint;
 using platform::ScreenRect;
+using testsupport::PrintTo;
 
 constexpr PointerImage kArrow{32, 32, 15, 7};
 constexpr PointerImage kArrowAtScale2{64, 64, 30, 14};  // as the arrow box makes it
@@ -35,8 +37,6 @@ struct PlaceCase {
     std::optional<ScreenRect> place;
     std::optional<ScreenRect> current = std::nullopt;  // where it is before the move
 };
-
-void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
 
 // Right of the arrow and level with the tip; to the left near the right edge;
 // slid up or down to stay on the monitor.
@@ -85,7 +85,7 @@ TEST_P(PlacementTest, Place) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlacementTest, ::testing::ValuesIn(kPlaceCases),
-                         [](const auto& row) { return row.param.name; });
+                         testsupport::CaseName<PlaceCase>);
 
 // Wherever the pointer is, the magnifier is wholly on the pointer's monitor and
 // clear of the arrow and of the pixels around its tip.
@@ -121,8 +121,6 @@ struct AreaCase {
     ScreenRect readable;
 };
 
-void PrintTo(const AreaCase& c, std::ostream* out) { *out << c.name; }
-
 constexpr ScreenRect kScreen{0, 0, 1280, 1024};
 
 const AreaCase kAreaCases[] = {
@@ -151,6 +149,6 @@ TEST_P(ReadableAreaTest, CutToTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadableAreaTest, ::testing::ValuesIn(kAreaCases),
-                         [](const auto& row) { return row.param.name; });
+                         testsupport::CaseName<AreaCase>);
 
 }  // namespace

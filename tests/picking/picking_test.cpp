@@ -2,41 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-#include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
+#include "support/form_fixture.h"
 #include "support/form_probe.h"
-#include "window/form1.h"
 
 namespace {
 
 using colour::ColorValue;
 using colour::Compose;
 
-class PickingTest : public ::testing::Test {
+class PickingTest : public testsupport::FormOnMemoryScreen, public ::testing::Test {
 protected:
-    void SetUp() override {
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        QCoreApplication::processEvents();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Show()); }
 
-    platform::PictureBox* Box(const char* name) { return Find<platform::PictureBox>(form, name); }
-    platform::ScrollBar* Slider(const char* name) { return Find<platform::ScrollBar>(form, name); }
-    ColorValue Swatch() { return Box("PicColorDis")->BackColor(); }
-    QImage RelatedStrip() { return Box("RelatedColors")->BackingImage(); }
-    std::string Text(const char* name) { return TextOf(form, name); }
     void ShowOnScreen(ColorValue colour) { screen.Fill(colour); }
-    void SetSliders(int red, int green, int blue) {
-        Slider("SRed")->setValue(red);
-        Slider("SGreen")->setValue(green);
-        Slider("SBlue")->setValue(blue);
-    }
     void ExpectReadoutsOf(int red, int green, int blue) {
         EXPECT_EQ(Swatch(), Compose(red, green, blue));
         EXPECT_EQ(Slider("SRed")->value(), red);
@@ -46,9 +30,6 @@ protected:
                                      ", " + std::to_string(blue) + ")");
         EXPECT_EQ(Text("Text3"), std::to_string(Compose(red, green, blue)));
     }
-
-    platform::MemoryScreen screen;
-    Form1 form{screen};
 };
 
 TEST_F(PickingTest, SampleRunsApplySlidersOnlyForSlidersThatChange) {
@@ -119,7 +100,7 @@ TEST_F(PickingTest, PressLiftsTheArrowAndReleaseDropsIt) {
     const QImage stripBefore = RelatedStrip();
     ShowOnScreen(Compose(255, 0, 0));
 
-    QTest::mousePress(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
+    PressArrow();
     EXPECT_TRUE(timer->isActive());
     EXPECT_FALSE(form.UpdateRelated);
     EXPECT_FALSE(arrowBox->HasPicture());
@@ -133,7 +114,7 @@ TEST_F(PickingTest, PressLiftsTheArrowAndReleaseDropsIt) {
         QTest::qWaitFor([&] { return Text("Text3") == std::to_string(Compose(0, 128, 64)); }));
     EXPECT_EQ(RelatedStrip(), stripBefore);
 
-    QTest::mouseRelease(arrowBox, Qt::LeftButton, {}, QPoint(300, 400));
+    ReleaseArrowAt(testsupport::kAwayFromTheArrow);
     EXPECT_FALSE(timer->isActive());
     EXPECT_TRUE(form.UpdateRelated);
     EXPECT_TRUE(arrowBox->HasPicture());
@@ -151,9 +132,7 @@ TEST_F(PickingTest, PressLiftsTheArrowAndReleaseDropsIt) {
 TEST_F(PickingTest, ReleaseBeforeTheFirstTickDropsTheStartingSwatch) {
     const ColorValue face = Swatch();
     Find<QLineEdit>(form, "Text3")->setText("not a number");
-    platform::PictureBox* arrowBox = Box("Picture1");
-    QTest::mousePress(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
-    QTest::mouseRelease(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
+    ClickArrow();
 
     const colour::ChannelTexts texts = colour::ChannelTextsOf(face);
     EXPECT_EQ(Swatch(), face);
@@ -165,26 +144,21 @@ TEST_F(PickingTest, ReleaseBeforeTheFirstTickDropsTheStartingSwatch) {
 
 TEST_F(PickingTest, DropComparesTheLongReadoutAsANumber) {
     SetSliders(255, 0, 0);
-    auto drop = [&] {
-        QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
-        QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
-    };
     Find<QLineEdit>(form, "Text3")->setText("0255");
-    drop();
+    ClickArrow();
     EXPECT_EQ(Text("Text3"), "0255");
     Find<QLineEdit>(form, "Text3")->setText("255px");
-    drop();
+    ClickArrow();
     EXPECT_EQ(Text("Text3"), "255");
 }
 
 TEST_F(PickingTest, SecondButtonRepeatsPressAndEveryReleaseDrops) {
     SetSliders(9, 9, 9);
-    platform::PictureBox* arrowBox = Box("Picture1");
-    QTest::mousePress(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
-    QTest::mousePress(arrowBox, Qt::RightButton, {}, QPoint(16, 16));
-    QTest::mouseRelease(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
+    PressArrow();
+    PressArrow(Qt::RightButton);
+    ReleaseArrow();
     EXPECT_FALSE(Find<QTimer>(form, "Timer1")->isActive());
-    QTest::mouseRelease(arrowBox, Qt::RightButton, {}, QPoint(16, 16));
+    ReleaseArrow(Qt::RightButton);
     EXPECT_EQ(form.HeldColorList[0], Compose(9, 9, 9));
     EXPECT_EQ(form.HeldColorList[1], Compose(9, 9, 9));
     EXPECT_EQ(form.HeldColorList[2], 0);
@@ -222,14 +196,10 @@ TEST_F(PickingTest, ClickOnTheHeldStripRepaintsTheShadesOnlyForANewColour) {
 // SampleScreen lets pending events run between reading the pixel and setting the
 // sliders. Each case queues one event before a sample and checks what ran inside it.
 TEST_F(PickingTest, ReleaseQueuedBeforeASampleDropsInsideIt) {
-    platform::PictureBox* arrowBox = Box("Picture1");
     auto* timer = Find<QTimer>(form, "Timer1");
-    QTest::mousePress(arrowBox, Qt::LeftButton, {}, QPoint(16, 16));
+    PressArrow();
     ShowOnScreen(Compose(12, 34, 56));
-    QCoreApplication::postEvent(
-        arrowBox, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(16, 16),
-                                  arrowBox->mapToGlobal(QPointF(16, 16)), Qt::LeftButton,
-                                  Qt::NoButton, Qt::NoModifier));
+    QueueArrowRelease();
 
     form.SampleScreen();
 
@@ -241,7 +211,7 @@ TEST_F(PickingTest, ReleaseQueuedBeforeASampleDropsInsideIt) {
 
 TEST_F(PickingTest, TickQueuedBeforeASampleStartsNoSecondSample) {
     auto* timer = Find<QTimer>(form, "Timer1");
-    QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    PressArrow();
     ASSERT_TRUE(timer->isActive());
     ShowOnScreen(Compose(1, 2, 3));
     const long before = screen.ContextsAcquired();
@@ -251,5 +221,5 @@ TEST_F(PickingTest, TickQueuedBeforeASampleStartsNoSecondSample) {
 
     EXPECT_EQ(screen.ContextsAcquired() - before, 1) << "a tick inside the sample sampled again";
     EXPECT_EQ(screen.OpenContexts(), 0);
-    QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    ReleaseArrow();
 }

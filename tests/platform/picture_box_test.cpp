@@ -16,6 +16,8 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 enum class Where { Inside, Border, Outside };
 enum class Act { Press, Release, DoubleClick };
 
@@ -31,8 +33,6 @@ struct ClickCase {
     int mouseDowns;
     int mouseUps;
     int clicks;
-
-    friend void PrintTo(const ClickCase& row, std::ostream* out) { *out << row.name; }
 };
 
 constexpr Qt::MouseButton L = Qt::LeftButton;

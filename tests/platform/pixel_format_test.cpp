@@ -20,6 +20,7 @@ using platform::ImageLayout;
 using platform::PixelFormat;
 using platform::ServerColour;
 using platform::VisualClass;
+using testsupport::PrintTo;
 
 // What an X server reports for the entries of a TrueColor channel of `bits`
 // bits: each index scaled to 16 bits (so 6-bit 13 is 0x34D3 and 10-bit 0x3FC is 0xFF3E).

@@ -18,6 +18,7 @@
 namespace {
 
 using colour::ColorValue;
+using testsupport::PrintTo;
 
 // What the box shows when the clicks come: cells filled by a painter.
 enum class Painting {
@@ -35,8 +36,6 @@ struct QuickCase {
     Qt::MouseButton button;
     bool repaintOnClick;  // each click repaints the box shifted, as the held strip does
     int clicks;
-
-    friend void PrintTo(const QuickCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class QuickClickRules : public ::testing::TestWithParam<QuickCase> {

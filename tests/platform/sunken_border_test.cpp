@@ -15,11 +15,11 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
 struct BorderCase {
     std::string name;
     std::function<QWidget*(QWidget*)> make;
-
-    friend void PrintTo(const BorderCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class SunkenBorder : public ::testing::TestWithParam<BorderCase> {};

@@ -22,11 +22,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
-#include "support/form_probe.h"
-#include "window/form1.h"
+#include "support/form_fixture.h"
+#include "support/rgb.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // From the sanitizer runtime (sanitizer/allocator_interface.h, which GCC does not ship).
@@ -36,6 +35,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 using colour::ColorValue;
+using testsupport::Rgb;
 
 // About a minute under the asan preset, half that in dev.
 constexpr long kDefaultTicks = 1'000'000;
@@ -98,11 +98,6 @@ constexpr int kTicksPerPixel = 3;
 // The pointer may wander this far past the image, where nothing can be read.
 constexpr int kMargin = 3;
 
-struct Rgb {
-    int red, green, blue;
-    [[nodiscard]] ColorValue Long() const { return red + 256 * green + 65536 * blue; }
-};
-
 class Patchwork {
 public:
     explicit Patchwork(Random& random) {
@@ -122,7 +117,7 @@ public:
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const Rgb c = blocks_[y / kBlock][x / kBlock];
-                image.setPixel(x, y, qRgb(c.red, c.green, c.blue));
+                image.setPixel(x, y, qRgb(c.r, c.g, c.b));
             }
         }
         return image;
@@ -155,16 +150,12 @@ struct Model {
     }
 };
 
-class HeadlessSoak : public ::testing::Test {
+class HeadlessSoak : public testsupport::FormOnMemoryScreen, public ::testing::Test {
 protected:
     void SetUp() override {
         screen.Image() = patchwork.Image();
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(Show());
     }
-
-    platform::PictureBox* Box(const char* name) { return Find<platform::PictureBox>(form, name); }
 
     // The pointer keeps a heading for a while, turns now and then, and bounces
     // off the edges of the image plus its margin.
@@ -202,13 +193,13 @@ protected:
         static const char* const kSliders[] = {"SRed", "SGreen", "SBlue"};
         const int channel = random.Below(3);
         const int value = random.Below(256);
-        Find<platform::ScrollBar>(form, kSliders[channel])->setValue(value);
+        Slider(kSliders[channel])->setValue(value);
         model.SetChannel(channel, value);
     }
 
-    void PressArrow() { QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16)); }
-    void ReleaseArrow() {
-        QTest::mouseRelease(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+    // The release drops the swatch: the model holds it too.
+    void Drop() {
+        ReleaseArrow();
         model.Push();
     }
 
@@ -219,7 +210,7 @@ protected:
             Tick();
             if (random.Below(1000) == 0) ChangeSlider();
         }
-        ReleaseArrow();
+        Drop();
     }
 
     // The pointer rests on one pixel of the screen; the click samples it.
@@ -238,7 +229,7 @@ protected:
             Drag();
         } else if (roll < 85) {
             PressArrow();
-            ReleaseArrow();
+            Drop();
         } else if (roll < 92) {
             ChangeSlider();
         } else if (roll < 96) {
@@ -252,16 +243,14 @@ protected:
     void Check(long episode) {
         ASSERT_EQ(form.HeldColorList, model.held)
             << "after episode " << episode << ", tick " << ticks;
-        ASSERT_EQ(Box("PicColorDis")->BackColor(), model.current) << "after episode " << episode;
-        ASSERT_EQ(Find<QLineEdit>(form, "Text3")->text(), QString::number(model.current))
+        ASSERT_EQ(Swatch(), model.current) << "after episode " << episode;
+        ASSERT_EQ(Line("Text3")->text(), QString::number(model.current))
             << "after episode " << episode;
         ASSERT_EQ(screen.OpenContexts(), 0) << "after episode " << episode;
     }
 
     Random random{20240611};
     Patchwork patchwork{random};
-    platform::MemoryScreen screen;
-    Form1 form{screen};
     Model model;
     platform::ScreenPoint pointer{kWidth / 2, kHeight / 2};
     int dx = 1;

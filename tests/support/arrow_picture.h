@@ -8,14 +8,11 @@
 #include <optional>
 #include <string_view>
 
+#include "support/rgb.h"
+
 namespace arrow_picture {
 
-struct Rgb {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+using testsupport::Rgb;
 
 inline constexpr int kCellSize = 32;
 inline constexpr int kLeft = 11;

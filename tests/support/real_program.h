@@ -11,15 +11,17 @@
 #include <thread>
 #include <vector>
 
+#include "support/window_origin.h"
 #include "x_session.h"
 
 namespace xtest {
 
 using namespace std::chrono_literals;
 
+// The client area's corner on the screen.
+inline constexpr Point kClient{testsupport::kWindowOrigin.x, testsupport::kWindowOrigin.y};
 // Logical client coordinates, from the layout (twips / 15) and the two-pixel
 // sunken border of the picture boxes.
-inline constexpr Point kClient{141, 113};  // the client area's corner on the screen
 inline constexpr Point kArrowTip{29, 33};  // Picture1's drawable (14, 26) plus the hot spot (15, 7)
 inline constexpr Point kArrowCell{14, 26};  // the arrow's top-left corner: transparent
 inline constexpr Point kSwatch{14, 90};     // PicColorDis' drawable: 29 x 45

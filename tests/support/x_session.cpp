@@ -20,10 +20,6 @@ std::uint16_t Extent(int value) { return static_cast<std::uint16_t>(value); }
 
 }  // namespace
 
-std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
-    return out << "(" << colour.r << ", " << colour.g << ", " << colour.b << ")";
-}
-
 XSession::XSession() {
     int screenNumber = 0;
     connection_ = xcb_connect(nullptr, &screenNumber);

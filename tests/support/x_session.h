@@ -9,23 +9,14 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/rgb.h"
+
 namespace xtest {
 
-struct Rgb {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-    // The program's packed form: red in the low byte, blue in the third.
-    [[nodiscard]] int Long() const { return r + 256 * g + 65536 * b; }
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+using testsupport::Rgb;
 
 struct Point {
     int x = 0;

@@ -10,8 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/memory_screen.h"
-#include "window/form1.h"
+#include "support/form_fixture.h"
 
 namespace {
 
@@ -41,11 +40,12 @@ TEST(AboutMessage, FiveTabSeparatedLinesEachEndedByCarriageReturn) {
     EXPECT_FALSE(message.contains('\n'));
 }
 
-TEST(AboutBox, ShowsEachLineOnItsOwnAndBlocksTheWindow) {
-    platform::MemoryScreen screen;
-    Form1 form(screen);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+class AboutBox : public testsupport::FormOnMemoryScreen, public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Show()); }
+};
+
+TEST_F(AboutBox, ShowsEachLineOnItsOwnAndBlocksTheWindow) {
     auto* button = form.findChild<QPushButton*>("Command1");
     auto* slider = form.findChild<QScrollBar*>("SRed");
     ASSERT_TRUE(button && slider);

@@ -8,18 +8,18 @@
 #include <QMenu>
 #include <QTest>
 
-#include "platform/memory_screen.h"
 #include "platform/picture_box.h"
+#include "support/form_fixture.h"
 #include "support/form_probe.h"
-#include "window/form1.h"
 
 namespace {
 
-TEST(CopyMenu, UsesTheWindowsFont) {
-    platform::MemoryScreen screen;
-    Form1 form{screen};
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+class CopyMenu : public testsupport::FormOnMemoryScreen, public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Show()); }
+};
+
+TEST_F(CopyMenu, UsesTheWindowsFont) {
     auto* swatch = Find<platform::PictureBox>(form, "PicColorDis");
     QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(10, 10),
                               swatch->mapToGlobal(QPoint(10, 10)));

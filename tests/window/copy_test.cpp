@@ -11,34 +11,25 @@
 #include <iterator>
 #include <string>
 
-#include "platform/memory_screen.h"
 #include "platform/picture_box.h"
-#include "platform/scroll_bar.h"
+#include "support/form_fixture.h"
 #include "support/form_probe.h"
-#include "window/form1.h"
 
 namespace {
 
 std::string Clipboard() { return QGuiApplication::clipboard()->text().toStdString(); }
 
-class CopyTest : public ::testing::Test {
+class CopyTest : public testsupport::FormOnMemoryScreen, public ::testing::Test {
 protected:
     void SetUp() override {
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        // The colour (18, 52, 86), shown as #123456.
-        Find<platform::ScrollBar>(form, "SRed")->setValue(18);
-        Find<platform::ScrollBar>(form, "SGreen")->setValue(52);
-        Find<platform::ScrollBar>(form, "SBlue")->setValue(86);
+        ASSERT_NO_FATAL_FAILURE(Show());
+        SetSliders(18, 52, 86);  // shown as #123456
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
     void CtrlC(QWidget* focus) {
         focus->setFocus();
         QTest::keyClick(form.windowHandle(), Qt::Key_C, Qt::ControlModifier);
     }
-
-    platform::MemoryScreen screen;
-    Form1 form{screen};
 };
 
 TEST_F(CopyTest, CtrlCOutsideTheTextBoxesCopiesTheHtmlForm) {

@@ -6,17 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <map>
 #include <string>
 
-#include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
+#include "support/form_fixture.h"
 #include "support/form_probe.h"
-#include "window/form1.h"
 
 namespace {
 
@@ -25,19 +22,7 @@ QRegion FocusArea(QWidget& control) {
     if (auto* box = qobject_cast<platform::PictureBox*>(&control)) {
         return QRegion(box->rect()).subtracted(QRegion(box->contentsRect()));
     }
-    auto* slider = qobject_cast<platform::ScrollBar*>(&control);
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.singleStep = slider->singleStep();
-    option.pageStep = slider->pageStep();
-    option.subControls = QStyle::SC_All;
-    return slider->style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                           QStyle::SC_ScrollBarSlider, slider);
+    return testsupport::ThumbOf(*qobject_cast<platform::ScrollBar*>(&control));
 }
 
 struct Difference {
@@ -58,16 +43,14 @@ Difference Compare(const QImage& focused, const QImage& unfocused, const QRegion
     return d;
 }
 
-class FocusShows : public ::testing::Test {
+class FocusShows : public testsupport::FormOnMemoryScreen, public ::testing::Test {
 protected:
     void SetUp() override {
         form.show();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         // Something in the strips, and a thumb away from the end.
-        Find<platform::ScrollBar>(form, "SRed")->setValue(120);
-        Find<platform::ScrollBar>(form, "SGreen")->setValue(60);
-        Find<platform::ScrollBar>(form, "SBlue")->setValue(200);
+        SetSliders(120, 60, 200);
         form.PushHeldColor(0x3366CC);
         form.DrawHeldColors();
         QCoreApplication::processEvents();
@@ -82,9 +65,6 @@ protected:
         }
         return places;
     }
-
-    platform::MemoryScreen screen;
-    Form1 form{screen};
 };
 
 TEST_F(FocusShows, OnEveryControlItReachesAndOnlyWhereItShows) {

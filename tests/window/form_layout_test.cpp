@@ -13,11 +13,11 @@
 #include <array>
 #include <string>
 
-#include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/qt_colour.h"
 #include "support/arrow_picture.h"
-#include "window/form1.h"
+#include "support/form_fixture.h"
+#include "support/window_origin.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void ExpectImage(const QImage& actual, QColor (*expected)(int, int)) {
     EXPECT_EQ(wrong, 0);
 }
 
-class FormTest : public ::testing::Test {
+class FormTest : public testsupport::FormOnMemoryScreen, public ::testing::Test {
 protected:
     void SetUp() override { form.setObjectName(kForm); }
 
@@ -110,9 +110,6 @@ protected:
         EXPECT_NE(control, nullptr) << name;
         return control;
     }
-
-    platform::MemoryScreen screen;
-    Form1 form{screen};
 };
 
 TEST_F(FormTest, EveryControlSitsWhereTheLayoutPutsIt) {
@@ -147,9 +144,13 @@ TEST_F(FormTest, EveryControlSitsWhereTheLayoutPutsIt) {
 
 TEST_F(FormTest, WindowIsFixedTopmostAndPlaced) {
     EXPECT_EQ(form.windowTitle().toStdString(), "Tintovo 3.0 by Quarnel");
-    EXPECT_EQ(form.geometry(), QRect(141, 113, 197, 194));
-    EXPECT_EQ(form.minimumSize(), QSize(197, 194));
-    EXPECT_EQ(form.maximumSize(), QSize(197, 194));
+    using testsupport::kWindowHeight;
+    using testsupport::kWindowOrigin;
+    using testsupport::kWindowWidth;
+    EXPECT_EQ(form.geometry(),
+              QRect(kWindowOrigin.x, kWindowOrigin.y, kWindowWidth, kWindowHeight));
+    EXPECT_EQ(form.minimumSize(), QSize(kWindowWidth, kWindowHeight));
+    EXPECT_EQ(form.maximumSize(), QSize(kWindowWidth, kWindowHeight));
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));

@@ -8,30 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_screen.h"
 #include "support/case_name.h"
+#include "support/form_fixture.h"
 #include "support/form_probe.h"
-#include "window/form1.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 struct LabelCase {
     std::string name;  // the control's objectName
     QRect place;       // from the layout, in pixels
     bool centred;      // a centred caption could run past either edge, a left one past the right
-
-    friend void PrintTo(const LabelCase& row, std::ostream* out) { *out << row.name; }
 };
 
-class WholeCaption : public ::testing::TestWithParam<LabelCase> {
+class WholeCaption : public testsupport::FormOnMemoryScreen,
+                     public ::testing::TestWithParam<LabelCase> {
 protected:
-    void SetUp() override {
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    }
-
-    platform::MemoryScreen screen;
-    Form1 form{screen};
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Show()); }
 };
 
 // Runs of ink, top to bottom, in the columns [from, to] of `image`.

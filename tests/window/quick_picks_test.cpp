@@ -7,45 +7,37 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/memory_screen.h"
 #include "platform/picture_box.h"
-#include "platform/scroll_bar.h"
+#include "support/form_fixture.h"
 #include "support/form_probe.h"
 #include "support/timed_mouse.h"
-#include "window/form1.h"
 
 namespace {
 
 using colour::ColorValue;
 using colour::Compose;
 
-class QuickPicks : public ::testing::Test {
+class QuickPicks : public testsupport::FormOnMemoryScreen, public ::testing::Test {
 protected:
     void SetUp() override {
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_NO_FATAL_FAILURE(Show());
         // The related strip shows the shades around this colour.
-        Find<platform::ScrollBar>(form, "SRed")->setValue(100);
-        Find<platform::ScrollBar>(form, "SGreen")->setValue(120);
-        Find<platform::ScrollBar>(form, "SBlue")->setValue(140);
+        SetSliders(100, 120, 140);
         // The held strip shows its swatches, as after the first pick.
         form.DrawHeldColors();
     }
 
     // A point of a control's drawable area, in the window.
     QPoint In(const char* name, QPoint drawable) {
-        auto* box = Find<platform::PictureBox>(form, name);
+        platform::PictureBox* box = Box(name);
         return box->mapTo(&form, box->contentsRect().topLeft() + drawable);
     }
-    ColorValue Swatch() { return Find<platform::PictureBox>(form, "PicColorDis")->BackColor(); }
 
-    platform::MemoryScreen screen;
-    Form1 form{screen};
     TimedMouse mouse{form};
 };
 
 TEST_F(QuickPicks, PressOnTheArrowRightAfterAClickOnItDrags) {
-    const QPoint arrow = In("Picture1", {14, 14});
+    const QPoint arrow = Box("Picture1")->mapTo(&form, testsupport::kArrowCentre);
     screen.Fill(Compose(200, 0, 0));
     mouse.Click(arrow);
     ASSERT_EQ(form.HeldColorList[0], Swatch());

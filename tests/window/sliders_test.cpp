@@ -4,33 +4,18 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QStyleOptionSlider>
 #include <QTest>
 
-#include "platform/memory_screen.h"
 #include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
+#include "support/form_fixture.h"
 #include "support/form_probe.h"
-#include "window/form1.h"
 
 namespace {
 
-class SlidersTest : public ::testing::Test {
+class SlidersTest : public testsupport::FormOnMemoryScreen, public ::testing::Test {
 protected:
-    void SetUp() override {
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    }
-
-    platform::ScrollBar* Slider(const char* name) { return Find<platform::ScrollBar>(form, name); }
-    std::string Text(const char* name) { return TextOf(form, name); }
-    colour::ColorValue Swatch() {
-        return Find<platform::PictureBox>(form, "PicColorDis")->BackColor();
-    }
-    QImage Strip() { return Find<platform::PictureBox>(form, "RelatedColors")->BackingImage(); }
-
-    platform::MemoryScreen screen;
-    Form1 form{screen};
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Show()); }
 };
 
 TEST_F(SlidersTest, RedAtFullShowsRedEverywhere) {
@@ -40,9 +25,9 @@ TEST_F(SlidersTest, RedAtFullShowsRedEverywhere) {
     EXPECT_EQ(Text("Text2"), "#FF0000");
     EXPECT_EQ(Text("Text3"), "255");
     // The strip now holds the shades of red, starting at red itself.
-    ASSERT_FALSE(Strip().isNull());
-    EXPECT_EQ(Strip().pixelColor(0, 0), QColor(255, 0, 0));
-    EXPECT_EQ(Strip().pixelColor(Strip().width() / 2, 0), QColor(255, 100, 100));
+    ASSERT_FALSE(RelatedStrip().isNull());
+    EXPECT_EQ(RelatedStrip().pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(RelatedStrip().pixelColor(RelatedStrip().width() / 2, 0), QColor(255, 100, 100));
 
     Slider("SGreen")->setValue(128);
     Slider("SBlue")->setValue(10);
@@ -54,14 +39,14 @@ TEST_F(SlidersTest, RedAtFullShowsRedEverywhere) {
 
 TEST_F(SlidersTest, StripStaysWhileUpdateRelatedIsFalse) {
     Slider("SBlue")->setValue(200);
-    const QImage before = Strip();
+    const QImage before = RelatedStrip();
     form.UpdateRelated = false;
     Slider("SRed")->setValue(40);
     EXPECT_EQ(Text("Text1"), "RGB(40, 0, 200)");
-    EXPECT_EQ(Strip(), before);
+    EXPECT_EQ(RelatedStrip(), before);
     form.UpdateRelated = true;
     Slider("SRed")->setValue(41);
-    EXPECT_NE(Strip(), before);
+    EXPECT_NE(RelatedStrip(), before);
 }
 
 TEST_F(SlidersTest, SettingTheCurrentValueRunsNothing) {
@@ -93,17 +78,7 @@ TEST_F(SlidersTest, KeyboardMovesTheFocusedSlider) {
 
 TEST_F(SlidersTest, ThumbDragRunsApplySlidersOncePerStep) {
     platform::ScrollBar* red = Slider("SRed");
-    QStyleOptionSlider option;
-    option.initFrom(red);
-    option.orientation = Qt::Horizontal;
-    option.minimum = red->minimum();
-    option.maximum = red->maximum();
-    option.sliderPosition = red->value();
-    option.sliderValue = red->value();
-    option.pageStep = red->pageStep();
-    option.singleStep = red->singleStep();
-    const QRect thumb = red->style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                                     QStyle::SC_ScrollBarSlider, red);
+    const QRect thumb = Thumb("SRed");
     ASSERT_TRUE(thumb.isValid());
 
     QSignalSpy scrolls(red, &platform::ScrollBar::Scroll);
@@ -137,17 +112,7 @@ namespace {
 TEST_F(SlidersTest, ThumbPressAndReleaseWithoutAMoveRunsNothing) {
     platform::ScrollBar* green = Slider("SGreen");
     green->setValue(77);
-    QStyleOptionSlider option;
-    option.initFrom(green);
-    option.orientation = Qt::Horizontal;
-    option.minimum = green->minimum();
-    option.maximum = green->maximum();
-    option.sliderPosition = green->value();
-    option.sliderValue = green->value();
-    option.pageStep = green->pageStep();
-    option.singleStep = green->singleStep();
-    const QRect thumb = green->style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                                       QStyle::SC_ScrollBarSlider, green);
+    const QRect thumb = Thumb("SGreen");
     ASSERT_TRUE(thumb.isValid());
 
     QSignalSpy scrolls(green, &platform::ScrollBar::Scroll);

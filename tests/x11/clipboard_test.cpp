@@ -24,6 +24,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::PrintTo;
 using xtest::kArrowTip;
 using xtest::kSwatch;
 using xtest::OnScreen;
@@ -202,8 +203,6 @@ struct MalformedCase {
     std::string name;
     Shape shape;
     int atomCount;  // taken from (UTF8_STRING, text, TARGETS, targets) in turn
-
-    friend void PrintTo(const MalformedCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class MalformedMultiple : public Clipboard, public ::testing::WithParamInterface<MalformedCase> {};

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/real_program.h"
 #include "support/x_session.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using xtest::OnScreen;
 using xtest::Point;
 using xtest::Rgb;
@@ -51,7 +53,6 @@ std::string Joined(const std::vector<std::string>& lines) {
 struct RefusalCase {
     std::string name;
     std::vector<std::string> environment;
-    friend void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Startup, Refusal, ::testing::Values(
     RefusalCase{"screen_that_does_not_exist", {"DISPLAY=" + kDisplay + ".3"}},
     RefusalCase{"xcb_on_a_screen_that_does_not_exist", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + kDisplay + ".1"}},
     RefusalCase{"wayland_on_a_screen_that_does_not_exist", {"QT_QPA_PLATFORM=wayland", "DISPLAY=" + kDisplay + ".1"}}),
-    [](const auto& row) { return row.param.name; });
+    testsupport::CaseName<RefusalCase>);
 // clang-format on
 
 // Run on a server of depth 8 (ctest gives one per visual class).
@@ -91,7 +92,6 @@ struct OptionCase {
     std::string name;
     std::vector<std::string> arguments;
     std::vector<std::string> environment;
-    friend void PrintTo(const OptionCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class QtOption : public ::testing::TestWithParam<OptionCase> {
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Startup, QtOption, ::testing::Values(
     OptionCase{"wayland_with_xcb_fallback", {}, {"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=wayland-none"}},
     OptionCase{"offscreen", {}, {"QT_QPA_PLATFORM=offscreen"}},
     OptionCase{"minimal_then_offscreen", {}, {"QT_QPA_PLATFORM=minimal;offscreen"}}),
-    [](const auto& row) { return row.param.name; });
+    testsupport::CaseName<OptionCase>);
 // clang-format on
 
 TEST(WindowDestroyed, EndsTheProgramWithSuccess) {

@@ -18,6 +18,7 @@
 
 #include "support/arrow_picture.h"
 #include "support/real_program.h"
+#include "support/window_origin.h"
 #include "support/x_session.h"
 #include "support/xcb_reply.h"
 
@@ -29,10 +30,10 @@ using xtest::WaitFor;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kCaption = "Tintovo 3.0 by Quarnel";
-constexpr int kClientWidth = 197;
-constexpr int kClientHeight = 194;
-constexpr int kClientX = 141;
-constexpr int kClientY = 113;
+constexpr int kClientWidth = testsupport::kWindowWidth;
+constexpr int kClientHeight = testsupport::kWindowHeight;
+constexpr int kClientX = testsupport::kWindowOrigin.x;
+constexpr int kClientY = testsupport::kWindowOrigin.y;
 
 // The arrow's 32x32 cell, in client coordinates. Picture1 is 33 pixels square
 // with a two-pixel border, so 29 x 29 of the cell show.
@@ -43,7 +44,7 @@ constexpr int kCellSize = 29;
 Rgb ArrowColour(char key) {
     const auto colour = arrow_picture::ColourOfKey(key);
     if (!colour) ADD_FAILURE() << "unknown colour key '" << key << "'";
-    return colour ? Rgb{colour->r, colour->g, colour->b} : Rgb{};
+    return colour.value_or(Rgb{});
 }
 
 bool Contains(const std::vector<uint32_t>& atoms, uint32_t atom) {

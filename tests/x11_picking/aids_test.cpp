@@ -8,12 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include "support/case_name.h"
 #include "support/real_program.h"
 #include "support/x_keyboard.h"
 #include "support/x_session.h"
 
 namespace {
 
+using testsupport::PrintTo;
 using xtest::kArrowTip;
 using xtest::kHeld;
 using xtest::kSwatch;
@@ -151,7 +153,7 @@ TEST_P(ProgramMagnifier, ShowsThePixelUnderTheTipBesideThePointerAndGoesAtTheDro
 INSTANTIATE_TEST_SUITE_P(Where, ProgramMagnifier,
                          ::testing::Values(MagnifierCase{"Middle", {801, 602}, false},
                                            MagnifierCase{"BottomRightCorner", {1279, 1023}, true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::CaseName<MagnifierCase>);
 
 TEST_F(ProgramAids, ArrowKeysMoveThePointerByOnePhysicalPixelAndTheDropTakesTheLast) {
     Board({600, 500});

@@ -18,7 +18,7 @@
 #include "platform/picture_box.h"
 #include "platform/platform_loader.h"
 #include "platform/scroll_bar.h"
-#include "support/form_probe.h"
+#include "support/form_controls.h"
 #include "support/real_program.h"
 #include "support/x_session.h"
 #include "window/form1.h"
@@ -45,8 +45,6 @@ std::string Hex(Rgb c) {
     return text;
 }
 
-Rgb Unpacked(int value) { return {value & 255, (value >> 8) & 255, (value >> 16) & 255}; }
-
 // Form1 shown on the X server at a given scale factor (QT_SCALE_FACTOR, set by ctest).
 class FormOnX : public ::testing::Test {
 protected:
@@ -60,8 +58,8 @@ protected:
         ASSERT_TRUE(platform.has_value());
         ASSERT_EQ(platform->desktopPicker, nullptr) << "the X server's root is not readable";
         form = std::make_unique<Form1>(*platform->screen);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        controls.emplace(*form);
+        ASSERT_TRUE(controls->ShowAndWait());
         ASSERT_EQ(form->devicePixelRatio(), scale_) << "QT_SCALE_FACTOR did not apply";
 
         // Everything below aims at these pixels, so make sure the arrow is really there.
@@ -90,9 +88,8 @@ protected:
     Point Offset(Point p, int dx, int dy) const { return {p.x + dx, p.y + dy}; }
     bool Shows(Point at, Rgb colour) { return x.PixelAt(at.x, at.y) == colour; }
 
-    platform::PictureBox* Box(const char* name) { return Find<platform::PictureBox>(*form, name); }
-    QTimer* Timer() { return Find<QTimer>(*form, "Timer1"); }
-    Rgb Swatch() { return Unpacked(Box("PicColorDis")->BackColor()); }
+    QTimer* Timer() { return controls->Timer(); }
+    Rgb Swatch() { return Rgb::Of(controls->Swatch()); }
 
     // A round trip on Qt's own connection: whatever it has drawn is on the screen.
     static void SyncQt() {
@@ -128,19 +125,20 @@ protected:
 
     void ExpectReadouts(Rgb c) {
         EXPECT_EQ(Swatch(), c);
-        EXPECT_EQ(TextOf(*form, "Text1"), "RGB(" + std::to_string(c.r) + ", " +
-                                              std::to_string(c.g) + ", " + std::to_string(c.b) +
-                                              ")");
-        EXPECT_EQ(TextOf(*form, "Text2"), Hex(c));
-        EXPECT_EQ(TextOf(*form, "Text3"), std::to_string(c.Long()));
-        EXPECT_EQ(Find<platform::ScrollBar>(*form, "SRed")->value(), c.r);
-        EXPECT_EQ(Find<platform::ScrollBar>(*form, "SGreen")->value(), c.g);
-        EXPECT_EQ(Find<platform::ScrollBar>(*form, "SBlue")->value(), c.b);
+        EXPECT_EQ(controls->Text("Text1"), "RGB(" + std::to_string(c.r) + ", " +
+                                               std::to_string(c.g) + ", " + std::to_string(c.b) +
+                                               ")");
+        EXPECT_EQ(controls->Text("Text2"), Hex(c));
+        EXPECT_EQ(controls->Text("Text3"), std::to_string(c.Long()));
+        EXPECT_EQ(controls->Slider("SRed")->value(), c.r);
+        EXPECT_EQ(controls->Slider("SGreen")->value(), c.g);
+        EXPECT_EQ(controls->Slider("SBlue")->value(), c.b);
     }
 
     xtest::XSession x;
     std::optional<platform::Platform> platform;
     std::unique_ptr<Form1> form;
+    std::optional<testsupport::FormControls> controls;  // of `form`, once it is made
 
 private:
     int scale_;
@@ -225,7 +223,7 @@ TEST_F(LivePicking, ClicksOnTheStripsPickWhatTheyShow) {
     ASSERT_NE(shade, teal);
     ASSERT_NO_FATAL_FAILURE(Click(shadeAt));
     ASSERT_TRUE(WaitFor([&] { return form->HeldColorList[0] == shade.Long(); }))
-        << "held " << Unpacked(form->HeldColorList[0]) << ", want " << shade;
+        << "held " << Rgb::Of(form->HeldColorList[0]) << ", want " << shade;
     ExpectReadouts(shade);
     EXPECT_EQ(form->HeldColorList[1], teal.Long());
     // Let any repaint the click scheduled reach the screen before looking: Qt
@@ -247,7 +245,7 @@ TEST_F(LivePicking, ClicksOnTheStripsPickWhatTheyShow) {
     }));
     ASSERT_NO_FATAL_FAILURE(Click(second));
     ASSERT_TRUE(WaitFor([&] { return form->HeldColorList[0] == teal.Long(); }))
-        << "held " << Unpacked(form->HeldColorList[0]) << ", want " << teal;
+        << "held " << Rgb::Of(form->HeldColorList[0]) << ", want " << teal;
     ExpectReadouts(teal);
     EXPECT_EQ(form->HeldColorList[1], shade.Long());
     EXPECT_EQ(form->HeldColorList[2], teal.Long());
