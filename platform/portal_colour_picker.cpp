@@ -50,8 +50,10 @@ std::optional<colour::ColorValue> ColourInResults(const QVariantMap& results) {
 
 }  // namespace
 
-PortalColourPicker::PortalColourPicker(QDBusConnection bus)
-    : bus_(std::move(bus)), portalOwner_(kPortal, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
+PortalColourPicker::PortalColourPicker(QDBusConnection bus, std::chrono::milliseconds callTimeout)
+    : callTimeout_(callTimeout),
+      bus_(std::move(bus)),
+      portalOwner_(kPortal, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
     // Whoever owned the portal's name held our request; a new owner knows nothing
     // of it. A first owner (the portal started for our call) changes nothing. The
     // picker was asked, so this ends the request quietly, like the bus going away;
@@ -145,7 +147,7 @@ PickRequest PortalColourPicker::Pick(std::uint32_t parent) {
     call << QStringLiteral("x11:%1").arg(parent, 0, 16)
          << QVariantMap{{QStringLiteral("handle_token"), token}};
     auto* watcher = new QDBusPendingCallWatcher(
-        bus_.asyncCall(call, static_cast<int>(kCallTimeout.count())), this);
+        bus_.asyncCall(call, static_cast<int>(callTimeout_.count())), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, request, predicted](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();

@@ -31,8 +31,10 @@ public:
     // also when D-Bus starts it first; a call that takes longer finds no picker.
     static constexpr std::chrono::milliseconds kCallTimeout{5000};
 
-    // Talks to the portal on `bus`, the session bus unless a test gives another.
-    explicit PortalColourPicker(QDBusConnection bus = QDBusConnection::sessionBus());
+    // Talks to the portal on `bus`, the session bus unless a test gives another,
+    // and gives up on a call after `callTimeout`.
+    explicit PortalColourPicker(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                std::chrono::milliseconds callTimeout = kCallTimeout);
     ~PortalColourPicker() override;
     PortalColourPicker(const PortalColourPicker&) = delete;
     PortalColourPicker& operator=(const PortalColourPicker&) = delete;
@@ -61,6 +63,7 @@ private:
     PickRequest EndRequest();
     void Fail(Failure why);
 
+    std::chrono::milliseconds callTimeout_;
     QDBusConnection bus_;
     QDBusServiceWatcher portalOwner_;
     std::optional<OpenRequest> open_;

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ struct PortalCase {
 };
 
 void PrintTo(const PortalCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr std::chrono::milliseconds kShortCallTimeout{1000};
 
 const PortalCase kCases[] = {
     {"colour",
@@ -170,7 +173,8 @@ TEST_P(PortalAnswers, BecomeOneSignal) {
     if (!c.fake.isEmpty()) {
         ASSERT_NO_FATAL_FAILURE(StartFake(c.fake));
     }
-    platform::PortalColourPicker picker;
+    // The fake answers at once; a call it never answers ends after this.
+    platform::PortalColourPicker picker(QDBusConnection::sessionBus(), kShortCallTimeout);
     Ends ends(picker);
 
     const platform::PickRequest request = picker.Pick(kParent);
