@@ -42,10 +42,9 @@ void Magnifier::Show(const platform::PixelArea& area, const platform::ScreenRect
 
 void Magnifier::Paint(const MagnifierSize& size) {
     const int side = size.Side();
-    if (picture_.width() != side) {
-        picture_ = QImage(side, side, QImage::Format_RGB32);
-    }
-    picture_.setDevicePixelRatio(devicePixelRatioF());
+    // Painted in device pixels, so the image's ratio is set only once it is done:
+    // a painter on an image of ratio 2 would double every cell again.
+    picture_ = QImage(side, side, QImage::Format_RGB32);
     picture_.fill(Qt::black);  // the frame
     QPainter painter(&picture_);
     const int half = std::max(1, size.cell / 2);
@@ -78,6 +77,8 @@ void Magnifier::Paint(const MagnifierSize& size) {
     painter.fillRect(QRect(middle.left(), middle.top(), line, middle.height()), outline);
     painter.fillRect(QRect(middle.right() - line + 1, middle.top(), line, middle.height()),
                      outline);
+    painter.end();
+    picture_.setDevicePixelRatio(devicePixelRatioF());
 }
 
 void Magnifier::paintEvent(QPaintEvent*) {

@@ -133,6 +133,21 @@ void XSession::SetRootColour(Rgb colour) {
     Sync();
 }
 
+void XSession::SetResources(const std::string& resources) {
+    const char name[] = "RESOURCE_MANAGER";
+    auto atom = Own(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr));
+    if (!atom) return;
+    if (resources.empty()) {
+        xcb_delete_property(connection_, screen_->root, atom->atom);
+    } else {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen_->root, atom->atom,
+                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(resources.size()),
+                            resources.data());
+    }
+    Sync();
+}
+
 std::vector<Rgb> XSession::Row(int x, int y, int width) {
     auto image =
         Own(xcb_get_image_reply(connection_,

@@ -66,6 +66,9 @@ public:
     xcb_window_t Checkerboard(int x, int y, int width, int height, Rgb even, Rgb odd);
     // Like xsetroot -solid.
     void SetRootColour(Rgb colour);
+    // Like xrdb: the resources that programs read at start-up ("Xft.dpi:\t192\n");
+    // empty removes them.
+    void SetResources(const std::string& resources);
 
     // What the screen shows, read from the root window, as the server's
     // QueryColors reports it (each channel's top byte); nothing if unreadable.

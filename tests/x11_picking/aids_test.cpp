@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/real_program.h"
 #include "support/x_keyboard.h"
@@ -25,7 +26,7 @@ using xtest::WindowPlace;
 constexpr const char* kMagnifier = "Tintovo magnifier";
 constexpr int kScreenWidth = 1280;  // run-with-xvfb's default screen
 constexpr int kScreenHeight = 1024;
-// At scale 1: 11 x 11 cells of 8 pixels in a one-pixel frame.
+// 11 x 11 cells of 8 pixels in a one-pixel frame at scale 1, each scaled with the rest.
 constexpr int kCell = 8;
 constexpr int kFrame = 1;
 constexpr int kRadius = 5;
@@ -36,22 +37,44 @@ constexpr Rgb kOdd{0, 200, 64};
 constexpr Rgb kEmptyLight{204, 204, 204};
 constexpr Rgb kEmptyDark{153, 153, 153};
 
+// How the program comes to a scale factor: Qt's own variable, or the X
+// resource that desktops set for a high-density screen.
+struct Scaling {
+    const char* name;
+    int scale;
+    std::vector<std::string> environment;  // changes to the program's environment
+    std::string resources;                 // on the root window before it starts
+};
+const Scaling kUnscaled{"Scale1", 1, {"QT_SCALE_FACTOR"}, ""};
+const Scaling kScaleFactor2{"QtScaleFactor2", 2, {"QT_SCALE_FACTOR=2"}, ""};
+const Scaling kXftDpi192{"XftDpi192", 2, {"QT_SCALE_FACTOR"}, "Xft.dpi:\t192\n"};
+
 bool Overlap(const WindowPlace& w, int x, int y, int width, int height) {
     return w.x < x + width && x < w.x + w.width && w.y < y + height && y < w.y + w.height;
 }
 
 class ProgramAids : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(x.Problem(), "");
-        ASSERT_EQ(program.Start(x), "");
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartAt(kUnscaled)); }
+    void TearDown() override {
+        x.ReleaseAll();
+        x.SetResources("");
     }
-    void TearDown() override { x.ReleaseAll(); }
+
+    void StartAt(const Scaling& scaling) {
+        ASSERT_EQ(x.Problem(), "");
+        scale_ = scaling.scale;
+        x.SetResources(scaling.resources);
+        ASSERT_EQ(program.Start(x, {}, scale_, scaling.environment), "");
+    }
 
     bool Shows(Point at, Rgb colour) { return x.PixelAt(at.x, at.y) == colour; }
-    static Point At(Point client) { return xtest::OnScreen(client); }
+    Point At(Point client) const { return xtest::OnScreen(client, scale_); }
     Point SwatchPixel() const { return At({kSwatch.x + 14, kSwatch.y + 22}); }
     Point HeldPixel() const { return At({kHeld.x + 8, kHeld.y + 6}); }
+    int CellSide() const { return kCell * scale_; }
+    int Frame() const { return kFrame * scale_; }
+    int Side() const { return 11 * CellSide() + 2 * Frame(); }
 
     // A one-pixel checkerboard from `corner` to the screen's far corner.
     void Board(Point corner) {
@@ -70,21 +93,67 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !Shows(At(kArrowTip), {0, 0, 0}); }));
     }
 
-    // Empty when every cell of `m` shows the pixel at its place around `tip`.
+    // Empty when every cell of `m` shows the pixel at its place around `tip`,
+    // all over the cell: each cell is sampled at its four corners and its middle.
     std::string WrongCell(const WindowPlace& m, Point tip) {
         for (int dy = -kRadius; dy <= kRadius; ++dy) {
             for (int dx = -kRadius; dx <= kRadius; ++dx) {
                 const Point pixel{tip.x + dx, tip.y + dy};
-                const Point cell = Cell(m, dx, dy);
-                const Rgb shown = x.PixelAt(cell.x, cell.y).value_or(Rgb{-1, -1, -1});
-                const bool onScreen = pixel.x < kScreenWidth && pixel.y < kScreenHeight;
-                const bool right = onScreen ? shown == BoardAt(pixel)
-                                            : shown == kEmptyLight || shown == kEmptyDark;
-                if (!right) {
-                    std::ostringstream out;
-                    out << "cell " << dx << ", " << dy << (onScreen ? "" : " (off the screen)")
-                        << " shows " << shown;
-                    return out.str();
+                const Point cell = CellCorner(m, dx, dy);
+                const int last = CellSide() - 1;
+                for (const Point in : {Point{0, 0}, Point{last, 0}, Point{0, last},
+                                       Point{last, last}, Point{CellSide() / 2, CellSide() / 2}}) {
+                    // The centre cell's outline is drawn over its edge.
+                    if (dx == 0 && dy == 0 && in.x != CellSide() / 2) continue;
+                    const Rgb shown =
+                        x.PixelAt(cell.x + in.x, cell.y + in.y).value_or(Rgb{-1, -1, -1});
+                    const bool onScreen = pixel.x < kScreenWidth && pixel.y < kScreenHeight;
+                    const bool empty = shown == kEmptyLight || shown == kEmptyDark;
+                    const bool right = onScreen ? shown == BoardAt(pixel) : empty;
+                    if (!right) {
+                        std::ostringstream out;
+                        out << "cell " << dx << ", " << dy << (onScreen ? "" : " (off the screen)")
+                            << " shows " << shown << " at " << in.x << ", " << in.y;
+                        return out.str();
+                    }
+                }
+            }
+        }
+        return {};
+    }
+
+    // Empty when the frame runs all round the cells and the centre cell is
+    // outlined on all four edges, in black or white.
+    std::string WrongFrameOrOutline(const WindowPlace& m) {
+        const Rgb black{0, 0, 0};
+        const Rgb white{255, 255, 255};
+        const int side = Side();
+        for (int i = 0; i < side; ++i) {
+            for (int f = 0; f < Frame(); ++f) {
+                const Point edges[] = {{m.x + i, m.y + f},
+                                       {m.x + i, m.y + side - 1 - f},
+                                       {m.x + f, m.y + i},
+                                       {m.x + side - 1 - f, m.y + i}};
+                for (const Point p : edges) {
+                    if (!Shows(p, black)) {
+                        return "the frame is not black at " + std::to_string(p.x - m.x) + ", " +
+                               std::to_string(p.y - m.y);
+                    }
+                }
+            }
+        }
+        const Point middle = CellCorner(m, 0, 0);
+        const std::optional<Rgb> outline = x.PixelAt(middle.x, middle.y);
+        if (outline != black && outline != white) return "the centre cell has no outline";
+        const int last = CellSide() - 1;
+        for (int i = 0; i < CellSide(); ++i) {
+            for (int line = 0; line < Frame(); ++line) {
+                for (const Point p : {Point{i, line}, Point{i, last - line}, Point{line, i},
+                                      Point{last - line, i}}) {
+                    if (x.PixelAt(middle.x + p.x, middle.y + p.y) != outline) {
+                        return "the outline breaks at " + std::to_string(p.x) + ", " +
+                               std::to_string(p.y) + " of the centre cell";
+                    }
                 }
             }
         }
@@ -92,24 +161,35 @@ protected:
     }
 
     std::optional<WindowPlace> Magnifier() { return xtest::ViewableWindowNamed(x, kMagnifier); }
-    // The middle of the cell that shows the pixel at (dx, dy) from the centre.
-    static Point Cell(const WindowPlace& m, int dx, int dy) {
-        return {m.x + kFrame + (dx + kRadius) * kCell + kCell / 2,
-                m.y + kFrame + (dy + kRadius) * kCell + kCell / 2};
+    // The first pixel of the cell that shows the pixel at (dx, dy) from the centre.
+    Point CellCorner(const WindowPlace& m, int dx, int dy) const {
+        return {m.x + Frame() + (dx + kRadius) * CellSide(),
+                m.y + Frame() + (dy + kRadius) * CellSide()};
+    }
+    Point Cell(const WindowPlace& m, int dx, int dy) const {
+        const Point corner = CellCorner(m, dx, dy);
+        return {corner.x + CellSide() / 2, corner.y + CellSide() / 2};
     }
 
     xtest::XSession x;
     xtest::RealProgram program;
     Point corner_;
+    int scale_ = 1;
 };
 
 struct MagnifierCase {
     const char* name;
+    const Scaling* scaling;
     Point tip;
     bool turnsLeft;  // near the right edge it goes to the pointer's left
 };
 
-class ProgramMagnifier : public ProgramAids, public ::testing::WithParamInterface<MagnifierCase> {};
+void PrintTo(const MagnifierCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramMagnifier : public ProgramAids, public ::testing::WithParamInterface<MagnifierCase> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartAt(*GetParam().scaling)); }
+};
 
 TEST_P(ProgramMagnifier, ShowsThePixelUnderTheTipBesideThePointerAndGoesAtTheDrop) {
     const MagnifierCase& c = GetParam();
@@ -122,24 +202,28 @@ TEST_P(ProgramMagnifier, ShowsThePixelUnderTheTipBesideThePointerAndGoesAtTheDro
     std::optional<WindowPlace> m;
     ASSERT_TRUE(WaitFor([&] { return (m = Magnifier()) && Shows(Cell(*m, 0, 0), BoardAt(c.tip)); }))
         << "no magnifier showing the pixel under the tip";
-    EXPECT_EQ(m->width, 11 * kCell + 2 * kFrame);
+    EXPECT_EQ(m->width, Side());
     EXPECT_EQ(m->height, m->width);
 
-    // Wholly on the screen, clear of the arrow (32 x 32, tip at 15, 7) and of
-    // the pixels around the tip.
+    // Wholly on the screen, clear of the arrow (32 x 32, tip at 15, 7, scaled)
+    // and of the pixels around the tip.
+    const int s = scale_;
     EXPECT_GE(m->x, 0);
     EXPECT_GE(m->y, 0);
     EXPECT_LE(m->x + m->width, kScreenWidth);
     EXPECT_LE(m->y + m->height, kScreenHeight);
-    EXPECT_FALSE(Overlap(*m, c.tip.x - 15, c.tip.y - 7, 32, 32)) << "covers the arrow";
+    EXPECT_FALSE(Overlap(*m, c.tip.x - 15 * s, c.tip.y - 7 * s, 32 * s, 32 * s))
+        << "covers the arrow";
     EXPECT_FALSE(Overlap(*m, c.tip.x - kRadius, c.tip.y - kRadius, 11, 11))
         << "covers the pixels around the tip";
-    EXPECT_EQ(m->x + m->width <= c.tip.x - 15, c.turnsLeft) << "on the wrong side, at " << m->x;
+    EXPECT_EQ(m->x + m->width <= c.tip.x - 15 * s, c.turnsLeft) << "on the wrong side, at " << m->x;
 
     // Every cell shows its pixel of the board, or the empty chequer off the
-    // screen, once the magnifier has painted at its place.
+    // screen, once the magnifier has painted at its place; the frame and the
+    // centre's outline are whole.
     std::string wrong;
     EXPECT_TRUE(WaitFor([&] { return (wrong = WrongCell(*m, c.tip)).empty(); })) << wrong;
+    EXPECT_EQ(WrongFrameOrOutline(*m), "");
     // The tick reads the same pixel that the magnifier shows in its centre.
     EXPECT_TRUE(WaitFor([&] { return Shows(SwatchPixel(), BoardAt(c.tip)); }));
 
@@ -148,10 +232,15 @@ TEST_P(ProgramMagnifier, ShowsThePixelUnderTheTipBesideThePointerAndGoesAtTheDro
     EXPECT_TRUE(WaitFor([&] { return Shows(HeldPixel(), BoardAt(c.tip)); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Where, ProgramMagnifier,
-                         ::testing::Values(MagnifierCase{"Middle", {801, 602}, false},
-                                           MagnifierCase{"BottomRightCorner", {1279, 1023}, true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Where, ProgramMagnifier,
+    ::testing::Values(MagnifierCase{"Middle", &kUnscaled, {801, 602}, false},
+                      MagnifierCase{"BottomRightCorner", &kUnscaled, {1279, 1023}, true},
+                      MagnifierCase{"MiddleAtQtScaleFactor2", &kScaleFactor2, {801, 602}, false},
+                      MagnifierCase{
+                          "BottomRightCornerAtQtScaleFactor2", &kScaleFactor2, {1279, 1023}, true},
+                      MagnifierCase{"MiddleAtXftDpi192", &kXftDpi192, {801, 602}, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ProgramAids, ArrowKeysMoveThePointerByOnePhysicalPixelAndTheDropTakesTheLast) {
     Board({600, 500});
