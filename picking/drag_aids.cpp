@@ -32,7 +32,7 @@ void DragAids::Begin() {
     const QCursor arrow = arrowBox_.MouseIcon(ratio);
     pointer_ = {arrow.pixmap().width(), arrow.pixmap().height(), arrow.hotSpot().x(),
                 arrow.hotSpot().y()};
-    size_ = MagnifierSizeFor(ratio);
+    size_ = magnifier_->SizeFor(ratio);
     monitors_.clear();
     for (const QScreen* monitor : QGuiApplication::screens()) {
         monitors_.push_back(platform::ToPhysical(monitor->geometry(), *monitor));
@@ -56,7 +56,8 @@ platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPo
     return dc.Read(at, active_);
 }
 
-void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample) {
+void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
+                      colour::ColorValue picked) {
     if (!active_) {
         return;
     }
@@ -66,7 +67,8 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample) 
         return;
     }
     // A pointer at rest costs nothing more.
-    if (magnifier_->isVisible() && area == magnifier_->Shown()) {
+    if (magnifier_->isVisible() && area == magnifier_->Shown() &&
+        picked == magnifier_->ShownColour()) {
         return;
     }
     // Nothing read there: off the screen, or on another X screen. Under the
@@ -75,14 +77,14 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample) 
     const auto place =
         area.At(0, 0) == platform::kInvalidPixel && !underMagnifier
             ? std::nullopt
-            : PlaceMagnifier(area.centre, pointer_, size_.Side(), monitors_,
+            : PlaceMagnifier(area.centre, pointer_, size_, monitors_, windowRect_,
                              magnifier_->isVisible() ? std::optional<platform::ScreenRect>(place_)
                                                      : std::nullopt);
     if (!place) {
         HideMagnifier();
         return;
     }
-    magnifier_->Show(area, *place, size_);
+    magnifier_->Show(area, picked, *place, size_);
     place_ = *place;
 }
 

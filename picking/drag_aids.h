@@ -39,8 +39,10 @@ public:
     // the pointer; the pick then keeps its colour and the magnifier moves away.
     [[nodiscard]] platform::Sample Read(const platform::ScreenDC& dc,
                                         platform::ScreenPoint at) const;
-    // After each tick's sample: shows the area that it read at `at`.
-    void Follow(platform::ScreenPoint at, const platform::Sample& sample);
+    // After each tick's sample: shows the area that it read at `at`, and the
+    // colour that a drop would pick now.
+    void Follow(platform::ScreenPoint at, const platform::Sample& sample,
+                colour::ColorValue picked);
     void End();
 
     [[nodiscard]] bool Active() const { return active_; }

@@ -64,7 +64,7 @@ void Form1::Timer1_Timer() {
         return;
     }
     const picking::Reading read = pick.lastRead;
-    pick.aids.Follow(read.cursor.at, read.sample);
+    pick.aids.Follow(read.cursor.at, read.sample, PicColorDis->BackColor());
     // Run whether or not the pixel could be read, after the event pass, so that
     // a release that was queued has run already.
     const auto lost = pick.lostRelease.Tick(pick.arrowEvents, read.cursor.buttonsHeld,

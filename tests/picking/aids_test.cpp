@@ -4,9 +4,12 @@
 // switches both off.
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <string>
 
+#include "colour/copy_forms.h"
 #include "picking/magnifier.h"
 #include "platform/memory_screen.h"
 #include "platform/picture_box.h"
@@ -156,6 +159,81 @@ TEST_F(AidsTest, NudgingStopsAtTheScreensEdge) {
     Key(Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(screen.GetCursorPos().at, (ScreenPoint{0, 0}));
     QTRY_COMPARE(Swatch(), Unique({0, 0}));
+}
+
+// Where the pointer is beside our window, the magnifier goes where it leaves
+// the window (and the readouts in it) uncovered.
+TEST_F(AidsTest, MagnifierNeverCoversOurWindow) {
+    const QRect window = form.frameGeometry();  // physical too, at scale 1
+    ASSERT_NO_FATAL_FAILURE(StartDragAt({500, 420}));
+    const ScreenPoint around[] = {{100, 200}, {26, 150},  {130, 300}, {60, 20},  {200, 60},
+                                  {345, 200}, {240, 330}, {130, 112}, {30, 320}, {400, 110}};
+    for (const ScreenPoint at : around) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        screen.MovePointer(at);
+        Tick();
+        ASSERT_TRUE(Magnifier()->isVisible());
+        ASSERT_EQ(Magnifier()->Shown().centre, at);
+        EXPECT_FALSE(Magnifier()->geometry().intersects(window))
+            << "covers the window at " << Magnifier()->geometry().x() << ","
+            << Magnifier()->geometry().y();
+    }
+}
+
+// Under the cells, the colour that a drop would pick, as the HTML readout
+// writes it, in the window's font.
+TEST_F(AidsTest, MagnifierShowsThePickedColoursHtmlUnderItsCells) {
+    auto band = [&] { return Magnifier()->Picture().copy(Magnifier()->Band()); };
+    // The text as the window's font draws it in the middle of a band like that.
+    auto written = [&](const QImage& like, ColorValue colour) {
+        QImage image(like.size(), like.format());
+        image.fill(form.palette().color(QPalette::Window));
+        QPainter painter(&image);
+        painter.setFont(form.font());
+        painter.setPen(form.palette().color(QPalette::WindowText));
+        painter.drawText(image.rect(), Qt::AlignCenter,
+                         QString::fromStdString(colour::CopyText(colour, colour::CopyForm::Html)));
+        return image;
+    };
+    const ScreenPoint at{500, 420};
+    ASSERT_NO_FATAL_FAILURE(StartDragAt(at));
+    QTRY_VERIFY(Magnifier() != nullptr && Magnifier()->isVisible() &&
+                Magnifier()->Shown().centre == at);
+    const QImage first = band();
+    ASSERT_FALSE(first.isNull());
+    // Below the cells, inside the frame, and tall enough for a line of the font.
+    EXPECT_EQ(Magnifier()->Band().top(), 1 + 11 * 8);
+    EXPECT_GE(Magnifier()->Band().height(), QFontMetrics(form.font()).height());
+    EXPECT_EQ(Magnifier()->Picture().height(), 1 + 11 * 8 + Magnifier()->Band().height() + 1);
+    EXPECT_EQ(Magnifier()->geometry().height(), Magnifier()->Picture().height());
+    EXPECT_EQ(first, written(first, Unique(at))) << "not the text of " << Unique(at);
+    EXPECT_NE(first, written(first, Unique({at.x + 1, at.y})));
+
+    // Legible: dark ink on the light band, all of it inside the band.
+    QRect ink;
+    int darkest = 255;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const int grey = qGray(first.pixel(x, y));
+            darkest = std::min(darkest, grey);
+            if (first.pixel(x, y) != form.palette().color(QPalette::Window).rgb()) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    EXPECT_LT(darkest, 64);
+    EXPECT_GT(qGray(form.palette().color(QPalette::Window).rgb()), 160);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.left(), 0);
+    EXPECT_GT(ink.top(), 0);
+    EXPECT_LT(ink.right(), first.width() - 1);
+    EXPECT_LT(ink.bottom(), first.height() - 1);
+
+    // The next pixel: another colour, another text.
+    screen.MovePointer({at.x + 1, at.y});
+    Tick();
+    EXPECT_EQ(Magnifier()->ShownColour(), Unique({at.x + 1, at.y}));
+    EXPECT_EQ(band(), written(first, Unique({at.x + 1, at.y})));
 }
 
 // Where the magnifier itself covers the pointer, a read would take its pixels:

@@ -122,23 +122,26 @@ protected:
         return {};
     }
 
-    // Empty when the frame runs all round the cells and the centre cell is
+    // Empty when the frame runs all round the magnifier and the centre cell is
     // outlined on all four edges, in black or white.
     std::string WrongFrameOrOutline(const WindowPlace& m) {
         const Rgb black{0, 0, 0};
         const Rgb white{255, 255, 255};
-        const int side = Side();
-        for (int i = 0; i < side; ++i) {
-            for (int f = 0; f < Frame(); ++f) {
-                const Point edges[] = {{m.x + i, m.y + f},
-                                       {m.x + i, m.y + side - 1 - f},
-                                       {m.x + f, m.y + i},
-                                       {m.x + side - 1 - f, m.y + i}};
-                for (const Point p : edges) {
-                    if (!Shows(p, black)) {
-                        return "the frame is not black at " + std::to_string(p.x - m.x) + ", " +
-                               std::to_string(p.y - m.y);
-                    }
+        auto notBlack = [&](int column, int row) {
+            return Shows({m.x + column, m.y + row}, black)
+                       ? std::string()
+                       : "the frame is not black at " + std::to_string(column) + ", " +
+                             std::to_string(row);
+        };
+        for (int f = 0; f < Frame(); ++f) {
+            for (int i = 0; i < m.width; ++i) {
+                for (const int row : {f, m.height - 1 - f}) {
+                    if (std::string wrong = notBlack(i, row); !wrong.empty()) return wrong;
+                }
+            }
+            for (int i = 0; i < m.height; ++i) {
+                for (const int column : {f, m.width - 1 - f}) {
+                    if (std::string wrong = notBlack(column, i); !wrong.empty()) return wrong;
                 }
             }
         }
@@ -203,7 +206,9 @@ TEST_P(ProgramMagnifier, ShowsThePixelUnderTheTipBesideThePointerAndGoesAtTheDro
     ASSERT_TRUE(WaitFor([&] { return (m = Magnifier()) && Shows(Cell(*m, 0, 0), BoardAt(c.tip)); }))
         << "no magnifier showing the pixel under the tip";
     EXPECT_EQ(m->width, Side());
-    EXPECT_EQ(m->height, m->width);
+    // The cells, and under them a band for a line of text.
+    EXPECT_GE(m->height, Side() + 10 * scale_);
+    EXPECT_LE(m->height, Side() + 30 * scale_);
 
     // Wholly on the screen, clear of the arrow (32 x 32, tip at 15, 7, scaled)
     // and of the pixels around the tip.
