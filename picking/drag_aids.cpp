@@ -9,6 +9,7 @@
 #include "magnifier.h"
 #include "platform/geometry.h"
 #include "platform/picture_box.h"
+#include "platform/repaint_watch.h"
 
 namespace picking {
 
@@ -17,7 +18,11 @@ DragAids::DragAids(platform::Screen& screen, platform::PictureBox& arrowBox, QWi
       screen_(screen),
       arrowBox_(arrowBox),
       window_(window),
-      magnifier_(new Magnifier(&window)) {
+      magnifier_(new Magnifier(&window)),
+      repaints_(platform::WatchRepaints(
+          [this](const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
+              Repainted(rect, after);
+          })) {
     arrowBox_.installEventFilter(this);
 }
 
@@ -40,6 +45,9 @@ void DragAids::Begin() {
     const QScreen* own = window_.screen();
     windowRect_ = own != nullptr ? platform::ToPhysical(window_.frameGeometry(), *own)
                                  : platform::ScreenRect{};
+    if (repaints_) {
+        repaints_->Watch(true);
+    }
     // Keys go to the arrow for the drag's length, wherever the pointer is and
     // whichever window the desktop's focus policy would give them to.
     arrowBox_.grabKeyboard();
@@ -49,11 +57,31 @@ bool DragAids::MagnifierCovers(platform::ScreenPoint at) const {
     return magnifier_->isVisible() && place_.Contains(at);
 }
 
+bool DragAids::Refused(platform::ScreenPoint at) const {
+    return MagnifierCovers(at) || left_.Covers(at);
+}
+
 platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPoint at) const {
     if (active_ && MagnifierCovers(at)) {
         return {};
     }
-    return dc.Read(at, active_);
+    platform::Sample sample = dc.Read(at, active_);
+    if (left_.Empty()) {
+        return sample;
+    }
+    if (left_.Covers(at)) {
+        sample.colour = platform::kInvalidPixel;
+    }
+    if (sample.area) {
+        for (int dy = -platform::kAreaRadius; dy <= platform::kAreaRadius; ++dy) {
+            for (int dx = -platform::kAreaRadius; dx <= platform::kAreaRadius; ++dx) {
+                if (left_.Covers({at.x + dx, at.y + dy})) {
+                    sample.area->Set(dx, dy, platform::kInvalidPixel);
+                }
+            }
+        }
+    }
+    return sample;
 }
 
 void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
@@ -72,10 +100,10 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
         return;
     }
     // Nothing read there: off the screen, or on another X screen. Under the
-    // magnifier itself the read is refused, and the magnifier moves away.
-    const bool underMagnifier = MagnifierCovers(area.centre);
+    // magnifier itself the read is refused, and the magnifier moves away; where
+    // it was, the read is refused, and it shows so.
     const auto place =
-        area.At(0, 0) == platform::kInvalidPixel && !underMagnifier
+        area.At(0, 0) == platform::kInvalidPixel && !Refused(area.centre)
             ? std::nullopt
             : PlaceMagnifier(area.centre, pointer_, size_, monitors_, windowRect_,
                              magnifier_->isVisible() ? std::optional<platform::ScreenRect>(place_)
@@ -83,6 +111,9 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
     if (!place) {
         HideMagnifier();
         return;
+    }
+    if (magnifier_->isVisible() && *place != place_) {
+        LeaveMagnifiersPlace();
     }
     magnifier_->Show(area, picked, *place, size_);
     place_ = *place;
@@ -97,7 +128,32 @@ void DragAids::End() {
     HideMagnifier();
 }
 
-void DragAids::HideMagnifier() { magnifier_->hide(); }
+void DragAids::HideMagnifier() {
+    if (magnifier_->isVisible()) {
+        LeaveMagnifiersPlace();
+        magnifier_->hide();
+    }
+}
+
+void DragAids::LeaveMagnifiersPlace() {
+    if (!repaints_) {
+        return;
+    }
+    // The window itself, which may reach a pixel past the place at a
+    // fractional scale.
+    const QScreen* on = magnifier_->screen();
+    const platform::ScreenRect window =
+        on != nullptr ? platform::ToPhysical(magnifier_->geometry(), *on) : place_;
+    left_.Leave(place_.United(window), repaints_->MarkNow());
+}
+
+void DragAids::Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
+    left_.Repainted(rect, after);
+    // Nothing left to watch once the drag is over and all it left is repainted.
+    if (!active_ && left_.Empty()) {
+        repaints_->Watch(false);
+    }
+}
 
 bool DragAids::eventFilter(QObject* watched, QEvent* event) {
     if (active_ && event->type() == QEvent::KeyPress) {

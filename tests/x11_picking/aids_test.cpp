@@ -3,10 +3,15 @@
 // pointer with the arrow keys, and Ctrl+C.
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/real_program.h"
@@ -48,6 +53,84 @@ struct Scaling {
 const Scaling kUnscaled{"Scale1", 1, {"QT_SCALE_FACTOR"}, ""};
 const Scaling kScaleFactor2{"QtScaleFactor2", 2, {"QT_SCALE_FACTOR=2"}, ""};
 const Scaling kXftDpi192{"XftDpi192", 2, {"QT_SCALE_FACTOR"}, "Xft.dpi:\t192\n"};
+
+// A window of one colour on its own connection that, like a busy program,
+// repaints what the server exposes only `delay` after each exposure, and has
+// no background for the server to paint in the meantime.
+class LateWindow {
+public:
+    LateWindow(int x, int y, int width, int height, Rgb colour, std::chrono::milliseconds delay)
+        : c_(xcb_connect(nullptr, nullptr)), delay_(delay) {
+        if (xcb_connection_has_error(c_) != 0) return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        auto wide = [](int level) { return static_cast<std::uint16_t>(level << 8); };
+        xcb_alloc_color_reply_t* allocated =
+            xcb_alloc_color_reply(c_,
+                                  xcb_alloc_color(c_, screen->default_colormap, wide(colour.r),
+                                                  wide(colour.g), wide(colour.b)),
+                                  nullptr);
+        if (allocated == nullptr) return;
+        const std::uint32_t pixel = allocated->pixel;
+        std::free(allocated);
+        window_ = xcb_generate_id(c_);
+        const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1, XCB_EVENT_MASK_EXPOSURE};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root,
+                          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                          static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                          values);
+        gc_ = xcb_generate_id(c_);
+        xcb_create_gc(c_, gc_, window_, XCB_GC_FOREGROUND, &pixel);
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~LateWindow() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        xcb_disconnect(c_);
+    }
+    LateWindow(const LateWindow&) = delete;
+    LateWindow& operator=(const LateWindow&) = delete;
+
+    [[nodiscard]] bool Made() const { return thread_.joinable(); }
+
+private:
+    void Run() {
+        using Clock = std::chrono::steady_clock;
+        std::vector<std::pair<Clock::time_point, xcb_rectangle_t>> due;
+        while (!stop_) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                if ((event->response_type & 0x7F) == XCB_EXPOSE) {
+                    const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+                    due.emplace_back(Clock::now() + delay_,
+                                     xcb_rectangle_t{static_cast<std::int16_t>(expose->x),
+                                                     static_cast<std::int16_t>(expose->y),
+                                                     expose->width, expose->height});
+                }
+                std::free(event);
+            }
+            const auto now = Clock::now();
+            bool painted = false;
+            std::erase_if(due, [&](const auto& entry) {
+                if (entry.first > now) return false;
+                xcb_poly_fill_rectangle(c_, window_, gc_, 1, &entry.second);
+                painted = true;
+                return true;
+            });
+            if (painted) xcb_flush(c_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    xcb_connection_t* c_;
+    std::chrono::milliseconds delay_;
+    xcb_window_t window_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
 
 bool Overlap(const WindowPlace& w, int x, int y, int width, int height) {
     return w.x < x + width && x < w.x + w.width && w.y < y + height && y < w.y + w.height;
@@ -163,6 +246,28 @@ protected:
         return {};
     }
 
+    bool ShowsEmpty(Point at) { return Shows(at, kEmptyLight) || Shows(at, kEmptyDark); }
+
+    // Drags onto `beside`, where the magnifier shows red in the cells 3 to 5
+    // right of its centre, over the window below, and then onto the middle of
+    // the red cell 4 right of the centre; returns where the magnifier was.
+    std::optional<WindowPlace> OntoTheMagnifiersRedCell(Point beside, Rgb red, Rgb below) {
+        if (!x.MoveTo(At(kArrowTip))) return std::nullopt;
+        x.Press();
+        if (!WaitFor([&] { return !Shows(At(kArrowTip), {0, 0, 0}); }) || !x.MoveTo(beside)) {
+            return std::nullopt;
+        }
+        std::optional<WindowPlace> m;
+        if (!WaitFor([&] {
+                return (m = Magnifier()) && Shows(Cell(*m, 4, 0), red) &&
+                       Shows(Cell(*m, 0, 0), below) && Shows(SwatchPixel(), below);
+            })) {
+            return std::nullopt;
+        }
+        if (!x.MoveTo(Cell(*m, 4, 0))) return std::nullopt;
+        return m;
+    }
+
     std::optional<WindowPlace> Magnifier() { return xtest::ViewableWindowNamed(x, kMagnifier); }
     // The first pixel of the cell that shows the pixel at (dx, dy) from the centre.
     Point CellCorner(const WindowPlace& m, int dx, int dy) const {
@@ -246,6 +351,82 @@ INSTANTIATE_TEST_SUITE_P(
                           "BottomRightCornerAtQtScaleFactor2", &kScaleFactor2, {1279, 1023}, true},
                       MagnifierCase{"MiddleAtXftDpi192", &kXftDpi192, {801, 602}, false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The magnifier moves away from a pointer that comes onto it, and where the
+// window below paints only by itself (here: only when the test says), its old
+// picture stays on the screen. A read there would pick the magnifier's cell:
+// it is refused until the window has been repainted, and the swatch keeps the
+// colour it had.
+TEST_F(ProgramAids, TheMagnifiersOldPictureIsNeverPicked) {
+    const Rgb grey{144, 144, 144};
+    const Rgb red{230, 20, 20};
+    const Rgb green{60, 160, 60};
+    const xcb_window_t below = x.UnpaintedWindow(600, 250, 500, 400);
+    x.Paint(below, 0, 0, 500, 400, grey);
+    x.ColourWindow(700, 400, 20, 20, red);
+    const Point beside{697, 410};  // red 3 to 5 pixels to its right
+    ASSERT_TRUE(WaitFor([&] { return Shows(beside, grey) && Shows({700, 410}, red); }));
+
+    const std::optional<WindowPlace> was = OntoTheMagnifiersRedCell(beside, red, grey);
+    ASSERT_TRUE(was) << "no magnifier over the window below showing the red beside the pointer";
+    const Point onCell = Cell(*was, 4, 0);
+    std::optional<WindowPlace> m;
+    ASSERT_TRUE(WaitFor([&] { return (m = Magnifier()) && m->x != was->x; }))
+        << "the magnifier stayed under the pointer";
+    // Its picture stays behind: the window below has not repainted.
+    ASSERT_TRUE(Shows(onCell, red));
+    // The magnifier shows the pixel under the tip as not read, and the pick
+    // keeps the window's grey.
+    EXPECT_TRUE(WaitFor([&] {
+        return ((m = Magnifier()) && ShowsEmpty(Cell(*m, 0, 0))) || Shows(SwatchPixel(), red);
+    }));
+    EXPECT_TRUE(Shows(SwatchPixel(), grey))
+        << "the swatch took " << *x.PixelAt(SwatchPixel().x, SwatchPixel().y)
+        << " from the magnifier's old picture";
+    x.Release();
+    ASSERT_TRUE(WaitFor([&] { return Shows(At(kArrowTip), {0, 0, 0}); }));
+    EXPECT_TRUE(WaitFor([&] { return Shows(HeldPixel(), grey); }))
+        << "dropped " << *x.PixelAt(HeldPixel().x, HeldPixel().y);
+
+    // Once the window below has repainted, its pixels are read there again.
+    x.Paint(below, 0, 0, 500, 400, green);
+    ASSERT_TRUE(WaitFor([&] { return Shows(onCell, green); }));
+    ASSERT_NO_FATAL_FAILURE(StartDrag());
+    ASSERT_TRUE(x.MoveTo(onCell));
+    EXPECT_TRUE(WaitFor([&] { return Shows(SwatchPixel(), green); }))
+        << "the swatch shows " << *x.PixelAt(SwatchPixel().x, SwatchPixel().y);
+    x.Release();
+    EXPECT_TRUE(WaitFor([&] { return Shows(HeldPixel(), green); }));
+}
+
+// A window that repaints 50 ms after each exposure shows the magnifier's old
+// picture meanwhile; a drop then, at any moment, takes the window's colour.
+TEST_F(ProgramAids, ADropOnAWindowThatRepaintsLateTakesTheWindowsColour) {
+    const Rgb grey{144, 144, 144};
+    const Rgb red{230, 20, 20};
+    const LateWindow below(600, 250, 500, 400, grey, std::chrono::milliseconds(50));
+    ASSERT_TRUE(below.Made());
+    x.ColourWindow(700, 400, 20, 20, red);
+    const Point beside{697, 410};
+    ASSERT_TRUE(WaitFor([&] { return Shows(beside, grey) && Shows({700, 410}, red); }));
+
+    for (const int wait : {0, 5, 10, 20, 30, 40}) {
+        SCOPED_TRACE("dropped " + std::to_string(wait) + " ms after the magnifier moved");
+        const std::optional<WindowPlace> was = OntoTheMagnifiersRedCell(beside, red, grey);
+        ASSERT_TRUE(was);
+        ASSERT_TRUE(WaitFor([&] {
+            const std::optional<WindowPlace> m = Magnifier();
+            return m && m->x != was->x;
+        }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        x.Release();
+        ASSERT_TRUE(WaitFor([&] { return Shows(At(kArrowTip), {0, 0, 0}); }));
+        EXPECT_TRUE(WaitFor([&] { return Shows(HeldPixel(), grey); }))
+            << "dropped " << *x.PixelAt(HeldPixel().x, HeldPixel().y);
+        // The window has repainted all that the magnifier left.
+        ASSERT_TRUE(WaitFor([&] { return Shows(Cell(*was, 4, 0), grey); }));
+    }
+}
 
 TEST_F(ProgramAids, ArrowKeysMoveThePointerByOnePhysicalPixelAndTheDropTakesTheLast) {
     Board({600, 500});
