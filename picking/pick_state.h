@@ -5,6 +5,7 @@
 // holds one of these (made in picking/gestures.cpp); window/ never looks inside.
 
 #include "drag_aids.h"
+#include "keyboard_drag.h"
 #include "lost_release.h"
 #include "platform/screen.h"
 
@@ -29,7 +30,7 @@ struct Reading {
 
 struct PickState {
     PickState(platform::Screen& read, platform::PictureBox& arrowBox, QWidget& window)
-        : screen(read), aids(read, arrowBox, window) {}
+        : screen(read), aids(read, arrowBox, window), keys(read, arrowBox) {}
 
     // A press on the arrow (again, for a second button) and the drag's end
     // (picking/gestures.cpp); the screen hears of each drag once.
@@ -38,6 +39,8 @@ struct PickState {
 
     platform::Screen& screen;
     DragAids aids;
+    // After the aids: it filters the arrow's keys before they do.
+    KeyboardDrag keys;
     LostRelease lostRelease;
     Reading lastRead;  // the latest tick's
     bool dragging = false;

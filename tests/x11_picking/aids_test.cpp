@@ -1,6 +1,6 @@
 // The picking aids in the real program, on a private X server with real input
 // through XTest: the magnifier beside the pointer during a drag, nudging the
-// pointer with the arrow keys, and Ctrl+C.
+// pointer with the arrow keys, picking with the keyboard alone, and Ctrl+C.
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -491,6 +491,122 @@ TEST_F(ProgramAids, CtrlCAfterADropCopiesTheHtmlForm) {
     std::optional<std::string> pasted;
     EXPECT_TRUE(WaitFor([&] { return (pasted = xtest::ClipboardText(x)) == "#8E4585"; }))
         << "the clipboard holds " << pasted.value_or("nothing");
+}
+
+// Picking with the keyboard alone: Tab to the arrow box, Space or Return lifts
+// the arrow and puts the pointer on the box, the arrow keys (and the mouse,
+// with no button) move it, and Space or Return again drops the pixel it ends on.
+struct KeyboardCase {
+    const char* name;
+    std::uint32_t lift;
+    std::uint32_t drop;
+    bool backwards;  // Shift+Tab from Text1 instead of Tab all round from it
+};
+
+void PrintTo(const KeyboardCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramKeyboard : public ProgramAids, public ::testing::WithParamInterface<KeyboardCase> {};
+
+TEST_P(ProgramKeyboard, PicksThePixelTheKeysEndOn) {
+    const KeyboardCase& c = GetParam();
+    Board({600, 500});
+    ASSERT_TRUE(WaitFor([&] { return Shows({791, 701}, BoardAt({791, 701})); }));
+    // With no window manager the keyboard follows the pointer: over the window.
+    // A click puts the focus in Text1 (RGB:), and Tab goes on from there.
+    ASSERT_TRUE(x.MoveTo(At({130, 32})));
+    x.Press();
+    x.Release();
+    if (c.backwards) {
+        ASSERT_TRUE(xtest::TapKey(x, xtest::kKeyTab, xtest::kKeyShift));
+    } else {
+        // Command1, Text2, Text3, the sliders, the swatch, the two strips, the arrow.
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(xtest::TapKey(x, xtest::kKeyTab));
+    }
+    ASSERT_TRUE(xtest::TapKey(x, c.lift));
+    ASSERT_TRUE(WaitFor([&] {
+        return !Shows(At(kArrowTip), {0, 0, 0});
+    })) << "the key did not lift the arrow";
+    // The pointer went to the box's centre.
+    const Point centre = At({28, 40});
+    EXPECT_TRUE(WaitFor([&] {
+        const Point p = x.PointerPos();
+        return p.x == centre.x && p.y == centre.y;
+    })) << "the pointer is at "
+        << x.PointerPos().x << "," << x.PointerPos().y;
+
+    // The mouse moves it with no button held, then the keys, as in any drag.
+    ASSERT_TRUE(x.MoveTo({780, 690}));
+    struct Step {
+        std::uint32_t key;
+        std::uint32_t modifier;
+    };
+    for (const Step step : {Step{xtest::kKeyRight, xtest::kKeyShift}, Step{xtest::kKeyRight, 0},
+                            Step{xtest::kKeyDown, 0}, Step{xtest::kKeyDown, xtest::kKeyShift}}) {
+        ASSERT_TRUE(xtest::TapKey(x, step.key, step.modifier));
+    }
+    const Point end{791, 701};
+    ASSERT_TRUE(WaitFor([&] {
+        const Point p = x.PointerPos();
+        return p.x == end.x && p.y == end.y;
+    })) << "the pointer is at "
+        << x.PointerPos().x << "," << x.PointerPos().y;
+    ASSERT_TRUE(WaitFor([&] { return Shows(SwatchPixel(), BoardAt(end)); }))
+        << "the swatch shows " << *x.PixelAt(SwatchPixel().x, SwatchPixel().y);
+    // The arrow is the pointer, over another program's window too.
+    std::optional<xtest::CursorImage> cursor;
+    EXPECT_TRUE(WaitFor([&] {
+        cursor = x.Cursor();
+        return cursor && cursor->width == 32 && cursor->xhot == 15 && cursor->yhot == 7 &&
+               cursor->At(15, 7) == 0xFF000000u;
+    })) << "the pointer is not the arrow";
+    // No button holds the drag, and it goes on: a lost release drops after a quarter second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Magnifier()) << "the drag ended without its key";
+    ASSERT_FALSE(Shows(At(kArrowTip), {0, 0, 0}));
+    // Escape is no cancel.
+    ASSERT_TRUE(xtest::TapKey(x, xtest::kKeyEscape));
+    ASSERT_TRUE(xtest::TapKey(x, xtest::kKeyLeft));
+    const Point last{790, 701};
+    ASSERT_TRUE(WaitFor([&] { return Shows(SwatchPixel(), BoardAt(last)); }));
+
+    ASSERT_TRUE(xtest::TapKey(x, c.drop));
+    EXPECT_TRUE(WaitFor([&] {
+        return Shows(At(kArrowTip), {0, 0, 0});
+    })) << "the key did not drop the arrow";
+    EXPECT_TRUE(WaitFor([&] { return Shows(HeldPixel(), BoardAt(last)); }))
+        << "the held strip shows " << *x.PixelAt(HeldPixel().x, HeldPixel().y);
+    EXPECT_TRUE(WaitFor([&] { return !Magnifier(); }));
+    // The pointer is free again: where it is, it can be moved without a grab.
+    ASSERT_TRUE(x.MoveTo({700, 600}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ProgramKeyboard,
+    ::testing::Values(KeyboardCase{"SpaceShiftTab", xtest::kKeySpace, xtest::kKeySpace, true},
+                      KeyboardCase{"ReturnTabAllRound", xtest::kKeyReturn, xtest::kKeyReturn,
+                                   false},
+                      KeyboardCase{"SpaceThenReturn", xtest::kKeySpace, xtest::kKeyReturn, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A drag that a button holds ends only at its release, whatever keys come.
+TEST_F(ProgramAids, AMouseDragEndsOnlyAtTheRelease) {
+    Board({600, 500});
+    const Point first{801, 602};
+    const Point second{802, 602};
+    ASSERT_TRUE(WaitFor([&] { return Shows(second, BoardAt(second)); }));
+    ASSERT_NO_FATAL_FAILURE(StartDrag());
+    ASSERT_TRUE(x.MoveTo(first));
+    ASSERT_TRUE(WaitFor([&] { return Shows(SwatchPixel(), BoardAt(first)); }));
+    for (const std::uint32_t key : {xtest::kKeySpace, xtest::kKeyReturn, xtest::kKeyEscape}) {
+        ASSERT_TRUE(xtest::TapKey(x, key));
+    }
+    ASSERT_TRUE(x.MoveTo(second));
+    EXPECT_TRUE(WaitFor([&] { return Shows(SwatchPixel(), BoardAt(second)); }))
+        << "the drag ended at a key";
+    EXPECT_FALSE(Shows(At(kArrowTip), {0, 0, 0}));
+    x.Release();
+    EXPECT_TRUE(WaitFor([&] { return Shows(HeldPixel(), BoardAt(second)); }));
+    EXPECT_TRUE(WaitFor([&] { return Shows(At(kArrowTip), {0, 0, 0}); }));
 }
 
 }  // namespace
