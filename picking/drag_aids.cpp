@@ -126,6 +126,9 @@ void DragAids::End() {
     active_ = false;
     arrowBox_.releaseKeyboard();
     HideMagnifier();
+    if (repaints_ && left_.Empty()) {
+        repaints_->Watch(false);
+    }
 }
 
 void DragAids::HideMagnifier() {

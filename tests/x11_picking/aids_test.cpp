@@ -268,6 +268,16 @@ protected:
         return m;
     }
 
+    // The band under the cells, where the colour's text is, as the screen shows it.
+    std::vector<Rgb> Band(const WindowPlace& m) {
+        std::vector<Rgb> band;
+        for (int y = m.y + Side() - Frame(); y < m.y + m.height - Frame(); ++y) {
+            const std::vector<Rgb> row = x.Row(m.x + Frame(), y, m.width - 2 * Frame());
+            band.insert(band.end(), row.begin(), row.end());
+        }
+        return band;
+    }
+
     std::optional<WindowPlace> Magnifier() { return xtest::ViewableWindowNamed(x, kMagnifier); }
     // The first pixel of the cell that shows the pixel at (dx, dy) from the centre.
     Point CellCorner(const WindowPlace& m, int dx, int dy) const {
@@ -337,9 +347,25 @@ TEST_P(ProgramMagnifier, ShowsThePixelUnderTheTipBesideThePointerAndGoesAtTheDro
     // The tick reads the same pixel that the magnifier shows in its centre.
     EXPECT_TRUE(WaitFor([&] { return Shows(SwatchPixel(), BoardAt(c.tip)); }));
 
+    // Under the cells, the colour's text: dark ink on the band's light ground.
+    const std::vector<Rgb> band = Band(*m);
+    ASSERT_FALSE(band.empty());
+    const Rgb ground = band.front();
+    int ink = 0;
+    for (const Rgb& pixel : band) ink += pixel.r + pixel.g + pixel.b < 3 * 96 ? 1 : 0;
+    EXPECT_GT(ground.r + ground.g + ground.b, 3 * 160) << "the band is " << ground;
+    EXPECT_GT(ink, 20 * scale_ * scale_) << "no text under the cells";
+    // The next pixel, of the board's other colour: the text follows.
+    const Point next{c.tip.x - 1, c.tip.y};
+    ASSERT_TRUE(x.MoveTo(next));
+    EXPECT_TRUE(WaitFor([&] {
+        const std::optional<WindowPlace> now = Magnifier();
+        return now && Shows(Cell(*now, 0, 0), BoardAt(next)) && Band(*now) != band;
+    })) << "the text stayed as it was";
+
     x.Release();
     EXPECT_TRUE(WaitFor([&] { return !Magnifier(); })) << "the magnifier stayed after the drop";
-    EXPECT_TRUE(WaitFor([&] { return Shows(HeldPixel(), BoardAt(c.tip)); }));
+    EXPECT_TRUE(WaitFor([&] { return Shows(HeldPixel(), BoardAt(next)); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -426,6 +452,26 @@ TEST_F(ProgramAids, ADropOnAWindowThatRepaintsLateTakesTheWindowsColour) {
         // The window has repainted all that the magnifier left.
         ASSERT_TRUE(WaitFor([&] { return Shows(Cell(*was, 4, 0), grey); }));
     }
+}
+
+// Beside the window, the magnifier goes where it leaves the window uncovered.
+TEST_F(ProgramAids, TheMagnifierKeepsOffOurWindow) {
+    const WindowPlace window{xtest::kClient.x, xtest::kClient.y, 197, 194};
+    const Rgb desktop{173, 216, 230};
+    x.SetRootColour(desktop);
+    ASSERT_NO_FATAL_FAILURE(StartDrag());
+    for (const Point at : {Point{100, 200}, Point{30, 300}, Point{130, 110}, Point{200, 60},
+                           Point{250, 330}, Point{345, 250}}) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        ASSERT_TRUE(x.MoveTo(at));
+        std::optional<WindowPlace> m;
+        ASSERT_TRUE(WaitFor([&] { return (m = Magnifier()) && Shows(Cell(*m, 0, 0), desktop); }))
+            << "no magnifier showing the pixel under the tip";
+        EXPECT_FALSE(Overlap(*m, window.x, window.y, window.width, window.height))
+            << "it covers the window at " << m->x << "," << m->y;
+        EXPECT_TRUE(WaitFor([&] { return Shows(SwatchPixel(), desktop); }));
+    }
+    x.Release();
 }
 
 TEST_F(ProgramAids, ArrowKeysMoveThePointerByOnePhysicalPixelAndTheDropTakesTheLast) {
