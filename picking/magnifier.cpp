@@ -107,8 +107,12 @@ void Magnifier::Paint(const MagnifierSize& size) {
 }
 
 void Magnifier::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // At a fractional scale the window can be a device pixel larger than the
+    // picture: that edge is the frame's colour.
+    painter.fillRect(rect(), Qt::black);
     // Drawn in device pixels, one to one, whatever the scale factor.
-    QPainter(this).drawImage(QPointF(0, 0), picture_);
+    painter.drawImage(QPointF(0, 0), picture_);
 }
 
 }  // namespace picking

@@ -1,8 +1,9 @@
 #pragma once
 
 // What picking keeps beside Form1's own state, in one place: the aids of a
-// drag, the rule for a lost release and the bookkeeping of the ticks. Form1
-// holds one of these (made in picking/gestures.cpp); window/ never looks inside.
+// drag, the drag that the keyboard holds, the rule for a lost release and the
+// bookkeeping of the ticks. Form1 holds one of these (made in
+// picking/gestures.cpp); window/ never looks inside.
 
 #include "drag_aids.h"
 #include "keyboard_drag.h"
