@@ -18,11 +18,7 @@ DragAids::DragAids(platform::Screen& screen, platform::PictureBox& arrowBox, QWi
       screen_(screen),
       arrowBox_(arrowBox),
       window_(window),
-      magnifier_(new Magnifier(&window)),
-      repaints_(platform::WatchRepaints(
-          [this](const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
-              Repainted(rect, after);
-          })) {
+      magnifier_(new Magnifier(&window)) {
     arrowBox_.installEventFilter(this);
 }
 
@@ -45,6 +41,14 @@ void DragAids::Begin() {
     const QScreen* own = window_.screen();
     windowRect_ = own != nullptr ? platform::ToPhysical(window_.frameGeometry(), *own)
                                  : platform::ScreenRect{};
+    // Asked of the server at the first drag that shows the magnifier, not at start-up.
+    if (!askedForRepaints_) {
+        askedForRepaints_ = true;
+        repaints_ = platform::WatchRepaints(
+            [this](const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
+                Repainted(rect, after);
+            });
+    }
     if (repaints_) {
         repaints_->Watch(true);
     }

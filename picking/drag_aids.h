@@ -78,6 +78,7 @@ private:
     // Where it was; watched until all of it has been repainted, after the drag too.
     LeftBehind left_;
     std::unique_ptr<platform::RepaintWatch> repaints_;
+    bool askedForRepaints_ = false;
 };
 
 }  // namespace picking
