@@ -5,7 +5,8 @@
 // server meanwhile. A repaint watch reports the rectangles of the screen that
 // have been drawn since, each with where it falls among our own requests, so
 // that a place we uncovered is known again once it has been repainted. An X
-// server reports them (its DAMAGE extension); elsewhere there is no watch.
+// server whose root we read reports them (its DAMAGE extension); elsewhere,
+// XWayland among them, there is no watch.
 
 #include <cstdint>
 #include <functional>
@@ -38,8 +39,9 @@ public:
 }
 
 // The watch of the screen of Qt's own X connection, reporting to `repainted`
-// on the UI thread; none where Qt runs on no X server or the server does not
-// report repaints.
+// on the UI thread; none where Qt runs on no X server, the server does not
+// report repaints, or its root cannot be read (XWayland: there the compositor
+// repaints from every window's own buffer, and no old picture stays).
 [[nodiscard]] std::unique_ptr<RepaintWatch> WatchRepaints(RepaintWatch::Repainted repainted);
 
 }  // namespace platform

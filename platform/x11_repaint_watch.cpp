@@ -94,9 +94,8 @@ std::unique_ptr<RepaintWatch> WatchRepaints(RepaintWatch::Repainted repainted) {
         return nullptr;
     }
     // The extension answers nothing else until its version has been asked.
-    const auto version = ReplyPtr<xcb_damage_query_version_reply_t>(xcb_damage_query_version_reply(
-        connection, xcb_damage_query_version(connection, 1, 1), nullptr));
-    if (!version) {
+    if (!TakeReply(xcb_damage_query_version_reply, connection,
+                   xcb_damage_query_version(connection, 1, 1))) {
         return nullptr;
     }
     // The magnifier shows on the X screen that Qt opened, which DISPLAY names.
@@ -111,7 +110,15 @@ std::unique_ptr<RepaintWatch> WatchRepaints(RepaintWatch::Repainted repainted) {
     for (int i = 0; i < number && screen.rem > 1; ++i) {
         xcb_screen_next(&screen);
     }
-    return std::make_unique<X11RepaintWatch>(connection, screen.data->root, damage->first_event,
+    // An old picture reaches a read only where the screen is read from the root.
+    // XWayland refuses that read (the program reads a Wayland desktop some other
+    // way, if at all), and its compositor repaints from every window's own buffer.
+    const xcb_window_t root = screen.data->root;
+    if (!TakeReply(xcb_get_image_reply, connection,
+                   xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, 1, 1, ~0u))) {
+        return nullptr;
+    }
+    return std::make_unique<X11RepaintWatch>(connection, root, damage->first_event,
                                              std::move(repainted));
 }
 
