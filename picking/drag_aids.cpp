@@ -9,6 +9,7 @@
 #include "magnifier.h"
 #include "platform/geometry.h"
 #include "platform/picture_box.h"
+#include "platform/repaint_watch.h"
 
 namespace picking {
 
@@ -32,7 +33,7 @@ void DragAids::Begin() {
     const QCursor arrow = arrowBox_.MouseIcon(ratio);
     pointer_ = {arrow.pixmap().width(), arrow.pixmap().height(), arrow.hotSpot().x(),
                 arrow.hotSpot().y()};
-    size_ = MagnifierSizeFor(ratio);
+    size_ = magnifier_->SizeFor(ratio);
     monitors_.clear();
     for (const QScreen* monitor : QGuiApplication::screens()) {
         monitors_.push_back(platform::ToPhysical(monitor->geometry(), *monitor));
@@ -40,6 +41,17 @@ void DragAids::Begin() {
     const QScreen* own = window_.screen();
     windowRect_ = own != nullptr ? platform::ToPhysical(window_.frameGeometry(), *own)
                                  : platform::ScreenRect{};
+    // Asked of the server at the first drag that shows the magnifier, not at start-up.
+    if (!askedForRepaints_) {
+        askedForRepaints_ = true;
+        repaints_ = platform::WatchRepaints(
+            [this](const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
+                Repainted(rect, after);
+            });
+    }
+    if (repaints_) {
+        repaints_->Watch(true);
+    }
     // Keys go to the arrow for the drag's length, wherever the pointer is and
     // whichever window the desktop's focus policy would give them to.
     arrowBox_.grabKeyboard();
@@ -49,14 +61,35 @@ bool DragAids::MagnifierCovers(platform::ScreenPoint at) const {
     return magnifier_->isVisible() && place_.Contains(at);
 }
 
+bool DragAids::Refused(platform::ScreenPoint at) const {
+    return MagnifierCovers(at) || left_.Covers(at);
+}
+
 platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPoint at) const {
     if (active_ && MagnifierCovers(at)) {
         return {};
     }
-    return dc.Read(at, active_);
+    platform::Sample sample = dc.Read(at, active_);
+    if (left_.Empty()) {
+        return sample;
+    }
+    if (left_.Covers(at)) {
+        sample.colour = platform::kInvalidPixel;
+    }
+    if (sample.area) {
+        for (int dy = -platform::kAreaRadius; dy <= platform::kAreaRadius; ++dy) {
+            for (int dx = -platform::kAreaRadius; dx <= platform::kAreaRadius; ++dx) {
+                if (left_.Covers({at.x + dx, at.y + dy})) {
+                    sample.area->Set(dx, dy, platform::kInvalidPixel);
+                }
+            }
+        }
+    }
+    return sample;
 }
 
-void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample) {
+void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
+                      colour::ColorValue picked) {
     if (!active_) {
         return;
     }
@@ -66,23 +99,27 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample) 
         return;
     }
     // A pointer at rest costs nothing more.
-    if (magnifier_->isVisible() && area == magnifier_->Shown()) {
+    if (magnifier_->isVisible() && area == magnifier_->Shown() &&
+        picked == magnifier_->ShownColour()) {
         return;
     }
     // Nothing read there: off the screen, or on another X screen. Under the
-    // magnifier itself the read is refused, and the magnifier moves away.
-    const bool underMagnifier = MagnifierCovers(area.centre);
+    // magnifier itself the read is refused, and the magnifier moves away; where
+    // it was, the read is refused, and it shows so.
     const auto place =
-        area.At(0, 0) == platform::kInvalidPixel && !underMagnifier
+        area.At(0, 0) == platform::kInvalidPixel && !Refused(area.centre)
             ? std::nullopt
-            : PlaceMagnifier(area.centre, pointer_, size_.Side(), monitors_,
+            : PlaceMagnifier(area.centre, pointer_, size_, monitors_, windowRect_,
                              magnifier_->isVisible() ? std::optional<platform::ScreenRect>(place_)
                                                      : std::nullopt);
     if (!place) {
         HideMagnifier();
         return;
     }
-    magnifier_->Show(area, *place, size_);
+    if (magnifier_->isVisible() && *place != place_) {
+        LeaveMagnifiersPlace();
+    }
+    magnifier_->Show(area, picked, *place, size_);
     place_ = *place;
 }
 
@@ -93,9 +130,37 @@ void DragAids::End() {
     active_ = false;
     arrowBox_.releaseKeyboard();
     HideMagnifier();
+    if (repaints_ && left_.Empty()) {
+        repaints_->Watch(false);
+    }
 }
 
-void DragAids::HideMagnifier() { magnifier_->hide(); }
+void DragAids::HideMagnifier() {
+    if (magnifier_->isVisible()) {
+        LeaveMagnifiersPlace();
+        magnifier_->hide();
+    }
+}
+
+void DragAids::LeaveMagnifiersPlace() {
+    if (!repaints_) {
+        return;
+    }
+    // The window itself, which may reach a pixel past the place at a
+    // fractional scale.
+    const QScreen* on = magnifier_->screen();
+    const platform::ScreenRect window =
+        on != nullptr ? platform::ToPhysical(magnifier_->geometry(), *on) : place_;
+    left_.Leave(place_.United(window), repaints_->MarkNow());
+}
+
+void DragAids::Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
+    left_.Repainted(rect, after);
+    // Nothing left to watch once the drag is over and all it left is repainted.
+    if (!active_ && left_.Empty()) {
+        repaints_->Watch(false);
+    }
+}
 
 bool DragAids::eventFilter(QObject* watched, QEvent* event) {
     if (active_ && event->type() == QEvent::KeyPress) {

@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QRect>
+#include <memory>
 #include <vector>
 
+#include "left_behind.h"
 #include "magnifier_placement.h"
 #include "platform/pixel_area.h"
 #include "platform/screen.h"
@@ -20,7 +22,9 @@ class Magnifier;
 
 // The aids to a pick by dragging the arrow, on while a drag is under way:
 // - a magnifier beside the pointer while it is outside the window, showing the
-//   area that each tick's single read took around the pixel it read;
+//   area that each tick's single read took around the pixel it read; where it
+//   has been, its picture may stay on the screen until the window below
+//   repaints, and no read takes it;
 // - the arrow keys move the pointer by one physical pixel, ten with Shift.
 // On a screen that cannot read an area they stay off and change nothing.
 // Reads of the pixel under the pointer ask them what to read (Read).
@@ -37,10 +41,14 @@ public:
     // are active, and refused (kInvalidPixel) where the magnifier covers the
     // point, since the read would see the magnifier rather than what lies under
     // the pointer; the pick then keeps its colour and the magnifier moves away.
+    // Where the magnifier has been and the screen has not been repainted since,
+    // the pixels are refused as well, in the area too.
     [[nodiscard]] platform::Sample Read(const platform::ScreenDC& dc,
                                         platform::ScreenPoint at) const;
-    // After each tick's sample: shows the area that it read at `at`.
-    void Follow(platform::ScreenPoint at, const platform::Sample& sample);
+    // After each tick's sample: shows the area that it read at `at`, and the
+    // colour that a drop would pick now.
+    void Follow(platform::ScreenPoint at, const platform::Sample& sample,
+                colour::ColorValue picked);
     void End();
 
     [[nodiscard]] bool Active() const { return active_; }
@@ -50,7 +58,11 @@ protected:
 
 private:
     void HideMagnifier();
+    // Before the magnifier moves away or hides: its place may keep its picture.
+    void LeaveMagnifiersPlace();
+    void Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after);
     [[nodiscard]] bool MagnifierCovers(platform::ScreenPoint at) const;
+    [[nodiscard]] bool Refused(platform::ScreenPoint at) const;
 
     platform::Screen& screen_;
     platform::PictureBox& arrowBox_;
@@ -63,6 +75,10 @@ private:
     std::vector<platform::ScreenRect> monitors_;
     platform::ScreenRect windowRect_;
     platform::ScreenRect place_;  // where the magnifier is
+    // Where it was; watched until all of it has been repainted, after the drag too.
+    LeftBehind left_;
+    std::unique_ptr<platform::RepaintWatch> repaints_;
+    bool askedForRepaints_ = false;
 };
 
 }  // namespace picking

@@ -16,6 +16,7 @@
 namespace picking {
 
 void PickState::BeginDrag() {
+    keys.DragBegan();
     lostRelease.Reset();
     if (!dragging) {
         dragging = true;
@@ -25,6 +26,7 @@ void PickState::BeginDrag() {
 }
 
 void PickState::EndDrag() {
+    keys.DragEnded();
     aids.End();
     lostRelease.Reset();
     if (dragging) {
@@ -37,7 +39,14 @@ void PickState::EndDrag() {
 
 void Form1::PickStateDeleter::operator()(picking::PickState* state) const { delete state; }
 
-void Form1::MakePickState() { pick_.reset(new picking::PickState(screen_, *Picture1, *this)); }
+void Form1::MakePickState() {
+    pick_.reset(new picking::PickState(screen_, *Picture1, *this));
+    // Space or Return on the arrow: a press, and again a release, with no button.
+    connect(&pick_->keys, &picking::KeyboardDrag::Lift, this,
+            [this] { Picture1_MouseDown(Qt::NoButton); });
+    connect(&pick_->keys, &picking::KeyboardDrag::Drop, this,
+            [this] { Picture1_MouseUp(Qt::NoButton); });
+}
 
 // Pressing any button on the arrow lifts it out of its box and turns it into
 // the pointer; from then on every tick samples the pixel under its tip. The
@@ -68,10 +77,12 @@ void Form1::Timer1_Timer() {
         return;
     }
     const picking::Reading read = pick.lastRead;
-    pick.aids.Follow(read.cursor.at, read.sample);
+    pick.aids.Follow(read.cursor.at, read.sample, PicColorDis->BackColor());
     // Run whether or not the pixel could be read, after the event pass, so that
-    // a release that was queued has run already.
-    const auto lost = pick.lostRelease.Tick(pick.arrowEvents, read.cursor.buttonsHeld,
+    // a release that was queued has run already. A drag that the keys hold has
+    // no button to lose.
+    const bool held = read.cursor.buttonsHeld || pick.keys.Holding();
+    const auto lost = pick.lostRelease.Tick(pick.arrowEvents, held,
                                             picking::LostRelease::Clock::now(), read.sample.colour);
     if (!lost) {
         return;

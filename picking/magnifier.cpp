@@ -1,8 +1,10 @@
 #include "magnifier.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 
+#include "colour/copy_forms.h"
 #include "platform/geometry.h"
 #include "platform/qt_colour.h"
 
@@ -17,15 +19,23 @@ Magnifier::Magnifier(QWidget* owner)
     setObjectName(QStringLiteral("Magnifier"));
     setWindowTitle(QStringLiteral("Tintovo magnifier"));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The window's font and colours, for the text.
+    setAttribute(Qt::WA_WindowPropagation);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
 }
 
-void Magnifier::Show(const platform::PixelArea& area, const platform::ScreenRect& place,
-                     const MagnifierSize& size) {
+MagnifierSize Magnifier::SizeFor(qreal devicePixelRatio) const {
+    const double line = QFontMetricsF(font()).height() * std::max<qreal>(1.0, devicePixelRatio);
+    return MagnifierSizeFor(devicePixelRatio, static_cast<int>(std::ceil(line)));
+}
+
+void Magnifier::Show(const platform::PixelArea& area, colour::ColorValue picked,
+                     const platform::ScreenRect& place, const MagnifierSize& size) {
     shown_ = area;
+    picked_ = picked;
     Paint(size);
     if (place != place_ || !isVisible()) {
         place_ = place;
@@ -42,11 +52,12 @@ void Magnifier::Show(const platform::PixelArea& area, const platform::ScreenRect
 
 void Magnifier::Paint(const MagnifierSize& size) {
     const int side = size.Side();
-    if (picture_.width() != side) {
-        picture_ = QImage(side, side, QImage::Format_RGB32);
-    }
-    picture_.setDevicePixelRatio(devicePixelRatioF());
+    // The cells are painted in device pixels, so the image's ratio is set only
+    // for the text: a painter on an image of ratio 2 would double every cell again.
+    picture_ = QImage(side, size.Height(), QImage::Format_RGB32);
     picture_.fill(Qt::black);  // the frame
+    band_ = QRect(size.frame, size.frame + platform::kAreaSide * size.cell, side - 2 * size.frame,
+                  size.band);
     QPainter painter(&picture_);
     const int half = std::max(1, size.cell / 2);
     for (int dy = -kAreaRadius; dy <= kAreaRadius; ++dy) {
@@ -78,11 +89,30 @@ void Magnifier::Paint(const MagnifierSize& size) {
     painter.fillRect(QRect(middle.left(), middle.top(), line, middle.height()), outline);
     painter.fillRect(QRect(middle.right() - line + 1, middle.top(), line, middle.height()),
                      outline);
+    painter.fillRect(band_, palette().color(QPalette::Window));
+    painter.end();
+
+    const qreal ratio = devicePixelRatioF();
+    picture_.setDevicePixelRatio(ratio);
+    if (band_.isEmpty() || picked_ == kInvalidPixel) {
+        return;
+    }
+    QPainter text(&picture_);
+    text.setFont(font());
+    text.setPen(palette().color(QPalette::WindowText));
+    const QRectF logical(band_.x() / ratio, band_.y() / ratio, band_.width() / ratio,
+                         band_.height() / ratio);
+    text.drawText(logical, Qt::AlignCenter,
+                  QString::fromStdString(colour::CopyText(picked_, colour::CopyForm::Html)));
 }
 
 void Magnifier::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // At a fractional scale the window can be a device pixel larger than the
+    // picture: that edge is the frame's colour.
+    painter.fillRect(rect(), Qt::black);
     // Drawn in device pixels, one to one, whatever the scale factor.
-    QPainter(this).drawImage(QPointF(0, 0), picture_);
+    painter.drawImage(QPointF(0, 0), picture_);
 }
 
 }  // namespace picking

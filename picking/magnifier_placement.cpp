@@ -10,9 +10,11 @@ namespace picking {
 using platform::ScreenPoint;
 using platform::ScreenRect;
 
-MagnifierSize MagnifierSizeFor(double devicePixelRatio) {
+MagnifierSize MagnifierSizeFor(double devicePixelRatio, int textHeight) {
     const double ratio = std::max(1.0, devicePixelRatio);
-    return {static_cast<int>(std::lround(8 * ratio)), static_cast<int>(std::lround(ratio))};
+    const int frame = static_cast<int>(std::lround(ratio));
+    return {static_cast<int>(std::lround(8 * ratio)), frame,
+            textHeight > 0 ? textHeight + 2 * frame : 0};
 }
 
 ScreenRect KeepClear(ScreenPoint tip, const PointerImage& pointer) {
@@ -21,12 +23,16 @@ ScreenRect KeepClear(ScreenPoint tip, const PointerImage& pointer) {
     return image.United(platform::AreaAround(tip));
 }
 
-std::optional<ScreenRect> PlaceMagnifier(ScreenPoint tip, const PointerImage& pointer, int side,
+std::optional<ScreenRect> PlaceMagnifier(ScreenPoint tip, const PointerImage& pointer,
+                                         const MagnifierSize& size,
                                          std::span<const ScreenRect> monitors,
+                                         const ScreenRect& window,
                                          std::optional<ScreenRect> current) {
+    const int width = size.Side();
+    const int height = size.Height();
     const auto monitor = std::find_if(monitors.begin(), monitors.end(),
                                       [&](const ScreenRect& m) { return m.Contains(tip); });
-    if (monitor == monitors.end() || side > monitor->width || side > monitor->height) {
+    if (monitor == monitors.end() || width > monitor->width || height > monitor->height) {
         return std::nullopt;
     }
     const ScreenRect clear = KeepClear(tip, pointer);
@@ -34,27 +40,41 @@ std::optional<ScreenRect> PlaceMagnifier(ScreenPoint tip, const PointerImage& po
     // ahead of the magnifier.
     const int gap = std::max(1, pointer.width / 4);
     // Slides a rectangle along one axis so that it stays on the monitor.
-    auto clampX = [&](int x) { return std::clamp(x, monitor->x, monitor->Right() - side); };
-    auto clampY = [&](int y) { return std::clamp(y, monitor->y, monitor->Bottom() - side); };
-    const int besideY = clampY(tip.y - side / 2);
-    const int levelX = clampX(tip.x - side / 2);
+    auto clampX = [&](int x) { return std::clamp(x, monitor->x, monitor->Right() - width); };
+    auto clampY = [&](int y) { return std::clamp(y, monitor->y, monitor->Bottom() - height); };
+    const int rightX = clear.Right() + gap;
+    const int leftX = clear.x - gap - width;
+    const int belowY = clear.Bottom() + gap;
+    const int aboveY = clear.y - gap - height;
+    // The cells' middle level with the tip, or the middle column under it.
+    const int besideY = clampY(tip.y - size.Side() / 2);
+    const int levelX = clampX(tip.x - width / 2);
+    // Past our window: above or below it for a place at the side, left or right
+    // of it for a place below or above.
+    const int overY = clampY(window.y - height);
+    const int underY = clampY(window.Bottom());
+    const int beforeX = clampX(window.x - width);
+    const int afterX = clampX(window.Right());
     const ScreenRect candidates[] = {
-        {clear.Right() + gap, besideY, side, side},   // right
-        {clear.x - gap - side, besideY, side, side},  // left
-        {levelX, clear.Bottom() + gap, side, side},   // below
-        {levelX, clear.y - gap - side, side, side},   // above
+        {rightX, besideY, width, height}, {leftX, besideY, width, height},
+        {levelX, belowY, width, height},  {levelX, aboveY, width, height},
+        {rightX, overY, width, height},   {rightX, underY, width, height},
+        {leftX, overY, width, height},    {leftX, underY, width, height},
+        {beforeX, belowY, width, height}, {afterX, belowY, width, height},
+        {beforeX, aboveY, width, height}, {afterX, aboveY, width, height},
     };
-    const auto best =
-        std::find_if(std::begin(candidates), std::end(candidates), [&](const ScreenRect& place) {
-            return monitor->Contains(place) && !place.Intersects(clear);
-        });
+    auto fits = [&](const ScreenRect& place) {
+        return monitor->Contains(place) && !place.Intersects(clear) && !place.Intersects(window);
+    };
+    const auto best = std::find_if(std::begin(candidates), std::end(candidates), fits);
     if (best == std::end(candidates)) {
         return std::nullopt;
     }
     const ScreenRect margin{clear.x - gap, clear.y - gap, clear.width + 2 * gap,
                             clear.height + 2 * gap};
     if (current && monitor->Contains(*current) && !current->Intersects(margin) &&
-        std::abs(current->x - best->x) <= side / 2 && std::abs(current->y - best->y) <= side / 2) {
+        !current->Intersects(window) && std::abs(current->x - best->x) <= width / 2 &&
+        std::abs(current->y - best->y) <= height / 2) {
         return current;
     }
     return *best;

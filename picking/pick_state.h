@@ -1,11 +1,13 @@
 #pragma once
 
 // What picking keeps beside Form1's own state, in one place: the aids of a
-// drag, the rule for a lost release and the bookkeeping of the ticks. Form1
-// holds one of these (made in picking/gestures.cpp); window/ never looks inside.
+// drag, the drag that the keyboard holds, the rule for a lost release and the
+// bookkeeping of the ticks. Form1 holds one of these (made in
+// picking/gestures.cpp); window/ never looks inside.
 
 #include "colour/colour_value.h"
 #include "drag_aids.h"
+#include "keyboard_drag.h"
 #include "lost_release.h"
 #include "platform/colour_picker.h"
 #include "platform/screen.h"
@@ -31,7 +33,7 @@ struct Reading {
 
 struct PickState {
     PickState(platform::Screen& read, platform::PictureBox& arrowBox, QWidget& window)
-        : screen(read), aids(read, arrowBox, window) {}
+        : screen(read), aids(read, arrowBox, window), keys(read, arrowBox) {}
 
     // A press on the arrow (again, for a second button) and the drag's end
     // (picking/gestures.cpp); the screen hears of each drag once.
@@ -40,6 +42,8 @@ struct PickState {
 
     platform::Screen& screen;
     DragAids aids;
+    // After the aids: it filters the arrow's keys before they do.
+    KeyboardDrag keys;
     LostRelease lostRelease;
     Reading lastRead;  // the latest tick's
     bool dragging = false;

@@ -107,7 +107,7 @@ BENCHMARK(BM_SampleScreenStillPixelWithMagnifier)->UseRealTime();
 
 // A tick after the pointer moved one pixel, between the bare root and a one-pixel
 // window of another colour: the swatch, the sliders and the readouts change, and
-// with the magnifier it moves and repaints too.
+// with the magnifier it repaints too (it stays where it is for so small a move).
 void MovingTicks(benchmark::State& state, bool magnified) {
     if (!RequireXcb(state)) return;
     StillPick pick;
@@ -148,6 +148,35 @@ void BM_SampleScreenMovingPointerWithMagnifier(benchmark::State& state) {
     MovingTicks(state, true);
 }
 BENCHMARK(BM_SampleScreenMovingPointerWithMagnifier)->UseRealTime();
+
+// A tick after the pointer jumped 200 pixels along the bare root and back: the
+// magnifier moves with it on every tick, and the place it leaves is watched
+// until the server reports it repainted.
+void JumpingTicks(benchmark::State& state, bool magnified) {
+    if (!RequireXcb(state)) return;
+    StillPick pick;
+    std::optional<WithMagnifier> magnifier;
+    if (magnified) magnifier.emplace(pick);
+    xcb_connection_t* connection = QtConnection();
+    const xcb_window_t root = RootOf(connection);
+    std::int16_t jump = 0;
+    for (auto _ : state) {
+        jump = static_cast<std::int16_t>(200 - jump);
+        xcb_warp_pointer(connection, XCB_NONE, root, 0, 0, 0, 0,
+                         static_cast<std::int16_t>(kRestX - 100 + jump), kRestY);
+        if (magnifier) {
+            magnifier->Tick();
+        } else {
+            pick.form.SampleScreen();
+        }
+    }
+}
+void BM_SampleScreenJumpingPointer(benchmark::State& state) { JumpingTicks(state, false); }
+BENCHMARK(BM_SampleScreenJumpingPointer)->UseRealTime();
+void BM_SampleScreenJumpingPointerWithMagnifier(benchmark::State& state) {
+    JumpingTicks(state, true);
+}
+BENCHMARK(BM_SampleScreenJumpingPointerWithMagnifier)->UseRealTime();
 
 // b. The floor: the one request a tick cannot do without, on Qt's connection.
 void BM_BareGetImage(benchmark::State& state) {

@@ -1,12 +1,21 @@
 // The drag aids against a screen held in memory: the magnifier shows the area
 // of each tick's one read and goes at the drop, the arrow keys nudge the
-// pointer during a drag and only then, and a screen that cannot read an area
-// switches both off.
+// pointer during a drag and only then, a screen that cannot read an area
+// switches both off, and the keyboard alone picks from the arrow box.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
 
+#include "colour/copy_forms.h"
 #include "picking/magnifier.h"
 #include "platform/scroll_bar.h"
 #include "support/form_fixture.h"
@@ -138,6 +147,81 @@ TEST_F(AidsTest, NudgingStopsAtTheScreensEdge) {
     QTRY_COMPARE(Swatch(), Unique({0, 0}));
 }
 
+// Where the pointer is beside our window, the magnifier goes where it leaves
+// the window (and the readouts in it) uncovered.
+TEST_F(AidsTest, MagnifierNeverCoversOurWindow) {
+    const QRect window = form.frameGeometry();  // physical too, at scale 1
+    ASSERT_NO_FATAL_FAILURE(StartDragAt({500, 420}));
+    const ScreenPoint around[] = {{100, 200}, {26, 150},  {130, 300}, {60, 20},  {200, 60},
+                                  {345, 200}, {240, 330}, {130, 112}, {30, 320}, {400, 110}};
+    for (const ScreenPoint at : around) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        screen.MovePointer(at);
+        Tick();
+        ASSERT_TRUE(Magnifier()->isVisible());
+        ASSERT_EQ(Magnifier()->Shown().centre, at);
+        EXPECT_FALSE(Magnifier()->geometry().intersects(window))
+            << "covers the window at " << Magnifier()->geometry().x() << ","
+            << Magnifier()->geometry().y();
+    }
+}
+
+// Under the cells, the colour that a drop would pick, as the HTML readout
+// writes it, in the window's font.
+TEST_F(AidsTest, MagnifierShowsThePickedColoursHtmlUnderItsCells) {
+    auto band = [&] { return Magnifier()->Picture().copy(Magnifier()->Band()); };
+    // The text as the window's font draws it in the middle of a band like that.
+    auto written = [&](const QImage& like, ColorValue colour) {
+        QImage image(like.size(), like.format());
+        image.fill(form.palette().color(QPalette::Window));
+        QPainter painter(&image);
+        painter.setFont(form.font());
+        painter.setPen(form.palette().color(QPalette::WindowText));
+        painter.drawText(image.rect(), Qt::AlignCenter,
+                         QString::fromStdString(colour::CopyText(colour, colour::CopyForm::Html)));
+        return image;
+    };
+    const ScreenPoint at{500, 420};
+    ASSERT_NO_FATAL_FAILURE(StartDragAt(at));
+    QTRY_VERIFY(Magnifier() != nullptr && Magnifier()->isVisible() &&
+                Magnifier()->Shown().centre == at);
+    const QImage first = band();
+    ASSERT_FALSE(first.isNull());
+    // Below the cells, inside the frame, and tall enough for a line of the font.
+    EXPECT_EQ(Magnifier()->Band().top(), 1 + 11 * 8);
+    EXPECT_GE(Magnifier()->Band().height(), QFontMetrics(form.font()).height());
+    EXPECT_EQ(Magnifier()->Picture().height(), 1 + 11 * 8 + Magnifier()->Band().height() + 1);
+    EXPECT_EQ(Magnifier()->geometry().height(), Magnifier()->Picture().height());
+    EXPECT_EQ(first, written(first, Unique(at))) << "not the text of " << Unique(at);
+    EXPECT_NE(first, written(first, Unique({at.x + 1, at.y})));
+
+    // Legible: dark ink on the light band, all of it inside the band.
+    QRect ink;
+    int darkest = 255;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const int grey = qGray(first.pixel(x, y));
+            darkest = std::min(darkest, grey);
+            if (first.pixel(x, y) != form.palette().color(QPalette::Window).rgb()) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    EXPECT_LT(darkest, 64);
+    EXPECT_GT(qGray(form.palette().color(QPalette::Window).rgb()), 160);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.left(), 0);
+    EXPECT_GT(ink.top(), 0);
+    EXPECT_LT(ink.right(), first.width() - 1);
+    EXPECT_LT(ink.bottom(), first.height() - 1);
+
+    // The next pixel: another colour, another text.
+    screen.MovePointer({at.x + 1, at.y});
+    Tick();
+    EXPECT_EQ(Magnifier()->ShownColour(), Unique({at.x + 1, at.y}));
+    EXPECT_EQ(band(), written(first, Unique({at.x + 1, at.y})));
+}
+
 // Where the magnifier itself covers the pointer, a read would take its pixels:
 // that read is refused, so the pick keeps its colour, and the magnifier moves away.
 TEST_F(AidsTest, AReadUnderTheMagnifierIsRefused) {
@@ -175,5 +259,179 @@ TEST_F(AidsTest, AScreenThatCannotReadAnAreaGetsNoAids) {
     ReleaseArrow();
     EXPECT_EQ(form.HeldColorList[0], Unique(at));
 }
+
+// --- Picking from the keyboard --------------------------------------------------
+
+// A key on the focused control (or the grabber), with its modifiers; `repeat`
+// as a held key repeats it.
+struct Press {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = {};
+    bool repeat = false;
+};
+// The mouse on the arrow box, pressed or released.
+struct Mouse {
+    bool press;
+};
+// The focus goes to the control of that name.
+struct FocusOn {
+    const char* control;
+};
+// Timer1's ticks run for a while, longer than a lost release waits.
+struct Ticks {};
+using KeyStep = std::variant<Press, Mouse, FocusOn, Ticks>;
+
+// Where the drag stands after a step.
+enum class Then { Idle, Dragging };
+
+struct KeyCase {
+    std::string name;
+    ScreenPoint start;                            // the pointer, before the first step
+    std::vector<std::pair<KeyStep, Then>> steps;  // each with the state after it
+    std::optional<ScreenPoint> dropped;           // the pixel picked at the last drop
+    int drops = 0;                                // pushes onto the held list
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+// From the pointer's start, the steps that the arrow keys take it: its place in the table is
+// the box's centre, as the first Space or Return puts it there, with these offsets.
+constexpr ScreenPoint kAway{500, 420};
+constexpr ScreenPoint kCentreMark{-10000, -10000};  // stands for the box's centre
+constexpr ScreenPoint FromCentre(int dx, int dy) {
+    return {kCentreMark.x + dx, kCentreMark.y + dy};
+}
+
+using enum Then;
+// clang-format off
+const KeyCase kKeyCases[] = {
+    {"SpaceLiftsArrowsNudgeSpaceDrops", kAway,
+     {{Press{Qt::Key_Space}, Dragging}, {Press{Qt::Key_Right}, Dragging},
+      {Press{Qt::Key_Right}, Dragging}, {Press{Qt::Key_Down, Qt::ShiftModifier}, Dragging},
+      {Press{Qt::Key_Left, Qt::ShiftModifier}, Dragging}, {Press{Qt::Key_Space}, Idle}},
+     FromCentre(-8, 10), 1},
+    {"ReturnLiftsAndReturnDrops", kAway,
+     {{Press{Qt::Key_Return}, Dragging}, {Press{Qt::Key_Up}, Dragging},
+      {Press{Qt::Key_Return}, Idle}},
+     FromCentre(0, -1), 1},
+    {"KeypadEnterToo", kAway,
+     {{Press{Qt::Key_Enter, Qt::KeypadModifier}, Dragging}, {Press{Qt::Key_Left}, Dragging},
+      {Press{Qt::Key_Enter, Qt::KeypadModifier}, Idle}},
+     FromCentre(-1, 0), 1},
+    {"SpaceLiftsReturnDrops", kAway,
+     {{Press{Qt::Key_Space}, Dragging}, {Press{Qt::Key_Return}, Idle}}, FromCentre(0, 0), 1},
+    {"APointerOverTheBoxStaysWhereItIs", FromCentre(-14, 12),
+     {{Press{Qt::Key_Space}, Dragging}, {Press{Qt::Key_Space}, Idle}}, FromCentre(-14, 12), 1},
+    {"AHeldKeyRepeatsNothing", kAway,
+     {{Press{Qt::Key_Space}, Dragging}, {Press{Qt::Key_Space, {}, true}, Dragging},
+      {Press{Qt::Key_Space, {}, true}, Dragging}, {Press{Qt::Key_Space}, Idle}},
+     FromCentre(0, 0), 1},
+    {"EscapeIsNoCancel", kAway,
+     {{Press{Qt::Key_Space}, Dragging}, {Press{Qt::Key_Escape}, Dragging},
+      {Press{Qt::Key_Space}, Idle}},
+     FromCentre(0, 0), 1},
+    {"NoButtonIsLostFromAKeyboardDrag", kAway,
+     {{Press{Qt::Key_Space}, Dragging}, {Ticks{}, Dragging}, {Press{Qt::Key_Space}, Idle}},
+     FromCentre(0, 0), 1},
+    {"TheDropKeyCountsWhereverTheFocusWent", kAway,
+     {{Press{Qt::Key_Space}, Dragging}, {Press{Qt::Key_Tab}, Dragging},
+      {Press{Qt::Key_Return}, Idle}},
+     FromCentre(0, 0), 1},
+    {"OnAnotherControlNothing", kAway,
+     {{FocusOn{"Text2"}, Idle}, {Press{Qt::Key_Space}, Idle}, {Press{Qt::Key_Return}, Idle}},
+     std::nullopt, 0},
+    {"CtrlSpaceIsNoPick", kAway, {{Press{Qt::Key_Space, Qt::ControlModifier}, Idle}}, std::nullopt, 0},
+    // A drag that a button holds ends only at the release.
+    {"AMouseDragIgnoresSpaceAndReturn", kAway,
+     {{Mouse{true}, Dragging}, {Press{Qt::Key_Space}, Dragging}, {Press{Qt::Key_Return}, Dragging},
+      {Ticks{}, Dragging}, {Mouse{false}, Idle}},
+     kAway, 1},
+    // A press during a keyboard drag repeats the lift, and its release drops.
+    {"APressDuringAKeyboardDragAndItsReleaseDrop", kAway,
+     {{Press{Qt::Key_Space}, Dragging}, {Mouse{true}, Dragging}, {Mouse{false}, Idle}},
+     FromCentre(0, 0), 1},
+};
+// clang-format on
+
+class KeyboardPick : public AidsTest, public ::testing::WithParamInterface<KeyCase> {
+protected:
+    ScreenPoint Centre() {
+        const QPoint centre = Box("Picture1")->mapToGlobal(Box("Picture1")->rect().center());
+        return {centre.x(), centre.y()};
+    }
+    ScreenPoint Resolve(ScreenPoint p) {
+        if (p.x > kCentreMark.x + 1000) return p;
+        return {Centre().x + p.x - kCentreMark.x, Centre().y + p.y - kCentreMark.y};
+    }
+    void Do(const KeyStep& step) {
+        if (const auto* press = std::get_if<Press>(&step)) {
+            if (press->repeat) {
+                QKeyEvent repeated(QEvent::KeyPress, press->key, press->modifiers, QString(), true);
+                QCoreApplication::sendEvent(QWidget::keyboardGrabber() != nullptr
+                                                ? QWidget::keyboardGrabber()
+                                                : QApplication::focusWidget(),
+                                            &repeated);
+            } else {
+                Key(press->key, press->modifiers);
+            }
+        } else if (const auto* mouse = std::get_if<Mouse>(&step)) {
+            if (mouse->press) {
+                QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+            } else {
+                Release();
+            }
+        } else if (const auto* focus = std::get_if<FocusOn>(&step)) {
+            Find<QWidget>(form, focus->control)->setFocus();
+        } else {
+            const long reads = screen.ContextsAcquired();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen.ContextsAcquired() >= reads + 5; }));
+            QTest::qWait(2 * 250);  // longer than a lost release waits
+        }
+    }
+};
+
+TEST_P(KeyboardPick, KeySequence) {
+    const KeyCase& c = GetParam();
+    // The keyboard drag holds no button, as the server would report.
+    screen.HoldButtons(false);
+    screen.MovePointer(Resolve(c.start));
+    Box("Picture1")->setFocus();
+    ASSERT_TRUE(Box("Picture1")->hasFocus());
+    int step = 0;
+    for (const auto& [what, then] : c.steps) {
+        SCOPED_TRACE("step " + std::to_string(++step));
+        // The mouse's button is held from its press to its release, and no longer.
+        if (const auto* mouse = std::get_if<Mouse>(&what)) {
+            screen.HoldButtons(mouse->press);
+        }
+        ASSERT_NO_FATAL_FAILURE(Do(what));
+        const bool dragging = then == Dragging;
+        ASSERT_EQ(Timer()->isActive(), dragging);
+        // The four steps of a press, or the arrow back after a drop.
+        EXPECT_EQ(Box("Picture1")->HasPicture(), !dragging);
+        EXPECT_EQ(Box("Picture1")->testAttribute(Qt::WA_SetCursor), dragging);
+        EXPECT_EQ(form.UpdateRelated, !dragging);
+        if (dragging) {
+            QTRY_COMPARE(Swatch(), Unique(screen.GetCursorPos().at));
+        }
+    }
+    // Nothing grabbed once the drag is over.
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    int drops = 0;
+    for (const ColorValue held : form.HeldColorList) drops += held != 0 ? 1 : 0;
+    EXPECT_EQ(drops, c.drops);
+    if (c.dropped) {
+        EXPECT_EQ(screen.GetCursorPos().at, Resolve(*c.dropped));
+        EXPECT_EQ(form.HeldColorList[0], Unique(Resolve(*c.dropped)));
+        EXPECT_EQ(TextOf(form, "Text2"),
+                  colour::CopyText(Unique(Resolve(*c.dropped)), colour::CopyForm::Html));
+    } else {
+        EXPECT_EQ(screen.GetCursorPos().at, Resolve(c.start)) << "the pointer moved";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyboardPick, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& row) { return row.param.name; });
 
 }  // namespace

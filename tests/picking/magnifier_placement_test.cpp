@@ -12,6 +12,7 @@
 
 namespace {
 
+using picking::MagnifierSize;
 using picking::PlaceMagnifier;
 using picking::PointerImage;
 using platform::ScreenPoint;
@@ -20,8 +21,12 @@ using testsupport::PrintTo;
 
 constexpr PointerImage kArrow{32, 32, 15, 7};
 constexpr PointerImage kArrowAtScale2{64, 64, 30, 14};  // as the arrow box makes it
-constexpr int kSide = 90;                               // 11 cells of 8 and a frame of 1
-constexpr int kSideAtScale2 = 180;
+constexpr MagnifierSize kSide{8, 1, 0};                 // 11 cells of 8 and a frame of 1: 90 x 90
+constexpr MagnifierSize kSideAtScale2{16, 2, 0};
+constexpr MagnifierSize kWithText{8, 1, 17};  // 90 x 107, a line of text under the cells
+// Our window with no window manager, at scale 1 and 2.
+constexpr ScreenRect kWindow{141, 113, 197, 194};
+constexpr ScreenRect kWindowAtScale2{282, 226, 394, 388};
 
 const std::vector<ScreenRect> kOneMonitor{{0, 0, 1280, 1024}};
 const std::vector<ScreenRect> kTwoMonitors{{0, 0, 1280, 1024}, {1280, 0, 1280, 1024}};
@@ -32,10 +37,11 @@ struct PlaceCase {
     std::string name;
     const std::vector<ScreenRect>* monitors;
     PointerImage pointer;
-    int side;
+    MagnifierSize size;
     ScreenPoint tip;
     std::optional<ScreenRect> place;
     std::optional<ScreenRect> current = std::nullopt;  // where it is before the move
+    ScreenRect window = {};
 };
 
 // Right of the arrow and level with the tip; to the left near the right edge;
@@ -67,6 +73,20 @@ const PlaceCase kPlaceCases[] = {
     {"MoveTowardsItPushesIt", &kOneMonitor, kArrow, kSide, {643, 512}, ScreenRect{668, 467, 90, 90}, ScreenRect{665, 467, 90, 90}},
     {"FarMoveBringsItBack", &kOneMonitor, kArrow, kSide, {540, 512}, ScreenRect{565, 467, 90, 90}, ScreenRect{665, 467, 90, 90}},
     {"OnTheOtherMonitorItFollows", &kTwoMonitors, kArrow, kSide, {1200, 512}, ScreenRect{1087, 467, 90, 90}, ScreenRect{1290, 467, 90, 90}},
+    // The text's band makes it taller; its cells stay level with the tip.
+    {"TextMiddle", &kOneMonitor, kArrow, kWithText, {640, 512}, ScreenRect{665, 467, 90, 107}},
+    {"TextBottomEdge", &kOneMonitor, kArrow, kWithText, {640, 1023}, ScreenRect{665, 917, 90, 107}},
+    {"TextRightEdgeTurnsLeft", &kOneMonitor, kArrow, kWithText, {1279, 512}, ScreenRect{1166, 467, 90, 107}},
+    // Our window is kept clear: right of the pointer would cover it, so the
+    // magnifier goes past it along the pointer's side, or below the pointer.
+    {"LeftOfTheWindowGoesAboveItsTop", &kOneMonitor, kArrow, kSide, {100, 200}, ScreenRect{125, 23, 90, 90}, std::nullopt, kWindow},
+    {"LeftOfTheWindowWithText", &kOneMonitor, kArrow, kWithText, {100, 200}, ScreenRect{125, 6, 90, 107}, std::nullopt, kWindow},
+    {"LeftOfTheWindowNearItsTop", &kOneMonitor, kArrow, kSide, {100, 100}, ScreenRect{125, 23, 90, 90}, std::nullopt, kWindow},
+    {"BelowLeftOfTheWindowGoesUnderThePointer", &kOneMonitor, kArrow, kSide, {30, 320}, ScreenRect{0, 353, 90, 90}, std::nullopt, kWindow},
+    {"AboveTheWindowStaysBeside", &kOneMonitor, kArrow, kSide, {200, 50}, ScreenRect{225, 5, 90, 90}, std::nullopt, kWindow},
+    {"RightOfTheWindowStaysBeside", &kOneMonitor, kArrow, kSide, {345, 200}, ScreenRect{370, 155, 90, 90}, std::nullopt, kWindow},
+    {"CurrentPlaceOverTheWindowIsLeft", &kOneMonitor, kArrow, kSide, {100, 200}, ScreenRect{125, 23, 90, 90}, ScreenRect{125, 155, 90, 90}, kWindow},
+    {"Scale2LeftOfTheWindow", &kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2, {200, 400}, ScreenRect{250, 46, 180, 180}, std::nullopt, kWindowAtScale2},
 };
 // clang-format on
 
@@ -74,7 +94,7 @@ class PlacementTest : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlacementTest, Place) {
     const PlaceCase& c = GetParam();
-    const auto place = PlaceMagnifier(c.tip, c.pointer, c.side, *c.monitors, c.current);
+    const auto place = PlaceMagnifier(c.tip, c.pointer, c.size, *c.monitors, c.window, c.current);
     ASSERT_EQ(place.has_value(), c.place.has_value());
     if (place) {
         EXPECT_EQ(place->x, c.place->x);
@@ -88,27 +108,39 @@ INSTANTIATE_TEST_SUITE_P(Table, PlacementTest, ::testing::ValuesIn(kPlaceCases),
                          testsupport::CaseName<PlaceCase>);
 
 // Wherever the pointer is, the magnifier is wholly on the pointer's monitor and
-// clear of the arrow and of the pixels around its tip.
-TEST(Placement, NeverCoversTheArrowOrTheAreaAndStaysOnThePointersMonitor) {
+// clear of the arrow, of the pixels around its tip and of our window.
+TEST(Placement, NeverCoversTheArrowTheAreaOrOurWindowAndStaysOnThePointersMonitor) {
     struct Layout {
         const std::vector<ScreenRect>* monitors;
         PointerImage pointer;
-        int side;
+        MagnifierSize size;
+        ScreenRect window;
     };
-    for (const Layout& layout : {Layout{&kTwoMonitors, kArrow, kSide},
-                                 Layout{&kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2}}) {
+    for (const Layout& layout : {Layout{&kTwoMonitors, kArrow, kSide, {}},
+                                 Layout{&kTwoMonitors, kArrow, kWithText, kWindow},
+                                 Layout{&kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2, {}},
+                                 Layout{&kOneMonitorAtScale2, kArrowAtScale2,
+                                        MagnifierSize{16, 2, 34}, kWindowAtScale2}}) {
         for (const ScreenRect& monitor : *layout.monitors) {
             for (int y = monitor.y; y < monitor.Bottom(); y += 7) {
                 for (int x = monitor.x; x < monitor.Right(); x += 5) {
                     const ScreenPoint tip{x, y};
-                    const auto place =
-                        PlaceMagnifier(tip, layout.pointer, layout.side, *layout.monitors);
+                    const auto place = PlaceMagnifier(tip, layout.pointer, layout.size,
+                                                      *layout.monitors, layout.window);
+                    if (layout.window.Contains(tip)) {
+                        // Over our window it is hidden; wherever it goes, not on the window.
+                        ASSERT_TRUE(!place || !place->Intersects(layout.window)) << x << "," << y;
+                        continue;
+                    }
                     ASSERT_TRUE(place) << x << "," << y;
                     const ScreenRect arrow{x - layout.pointer.hotX, y - layout.pointer.hotY,
                                            layout.pointer.width, layout.pointer.height};
                     ASSERT_TRUE(monitor.Contains(*place)) << x << "," << y;
                     ASSERT_FALSE(place->Intersects(arrow)) << x << "," << y;
                     ASSERT_FALSE(place->Intersects(platform::AreaAround(tip))) << x << "," << y;
+                    ASSERT_FALSE(place->Intersects(layout.window)) << x << "," << y;
+                    ASSERT_EQ(place->width, layout.size.Side());
+                    ASSERT_EQ(place->height, layout.size.Height());
                 }
             }
         }

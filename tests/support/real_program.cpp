@@ -23,6 +23,26 @@ const char* ProgramPath() {
     return path != nullptr && *path != '\0' ? path : nullptr;
 }
 
+// This process's environment with `changes`: "NAME=value" sets a variable, a
+// bare "NAME" removes it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
+    for (const std::string& change : changes) {
+        const std::string name = change.substr(0, change.find('='));
+        std::erase_if(variables, [&](const std::string& v) { return v.starts_with(name + "="); });
+        if (change.find('=') != std::string::npos) variables.push_back(change);
+    }
+    return variables;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& w : words) pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 }  // namespace
 
 RealProgram::~RealProgram() { Stop(); }
@@ -51,27 +71,30 @@ std::optional<int> RealProgram::WaitExit(std::chrono::milliseconds timeout) {
     return Running() ? std::nullopt : status_;
 }
 
-std::string RealProgram::Launch(const std::vector<std::string>& arguments) {
+std::string RealProgram::Launch(const std::vector<std::string>& arguments,
+                                const std::vector<std::string>& environment) {
     const char* path = ProgramPath();
     if (path == nullptr) return "TINTOVO_BIN must name the program";
-    std::vector<char*> argv{const_cast<char*>(path)};
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> words{path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = Pointers(words);
+    std::vector<std::string> variables = EnvironmentWith(environment);
+    std::vector<char*> env = Pointers(variables);
     status_.reset();
-    if (const int rc = posix_spawn(&pid_, path, nullptr, nullptr, argv.data(), environ); rc != 0) {
+    if (const int rc = posix_spawn(&pid_, path, nullptr, nullptr, argv.data(), env.data());
+        rc != 0) {
         pid_ = -1;
         return std::string("cannot start ") + path + ": " + std::strerror(rc);
     }
     return {};
 }
 
-std::string RealProgram::Start(XSession& x, const std::vector<std::string>& arguments) {
-    if (std::string problem = Launch(arguments); !problem.empty()) return problem;
+std::string RealProgram::Start(XSession& x, const std::vector<std::string>& arguments, int scale,
+                               const std::vector<std::string>& environment) {
+    if (std::string problem = Launch(arguments, environment); !problem.empty()) return problem;
     const Rgb black{0, 0, 0};
     auto shows = [&](Point client, Rgb colour) {
-        const Point at = OnScreen(client);
+        const Point at = OnScreen(client, scale);
         return x.PixelAt(at.x, at.y) == colour;
     };
     // A cold start of a Qt program, perhaps sanitized, on a busy machine.
@@ -88,22 +111,11 @@ std::optional<Outcome> RunToExit(const std::vector<std::string>& arguments,
     const char* path = ProgramPath();
     if (path == nullptr) return std::nullopt;
 
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) variables.emplace_back(*entry);
-    for (const std::string& change : environment) {
-        const std::string name = change.substr(0, change.find('='));
-        std::erase_if(variables, [&](const std::string& v) { return v.starts_with(name + "="); });
-        if (change.find('=') != std::string::npos) variables.push_back(change);
-    }
-    std::vector<char*> env;
-    for (std::string& v : variables) env.push_back(v.data());
-    env.push_back(nullptr);
-
+    std::vector<std::string> variables = EnvironmentWith(environment);
+    std::vector<char*> env = Pointers(variables);
     std::vector<std::string> words{path};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(words);
 
     // A crash should show in the wait status, not leave core files in the build tree.
     const rlimit noCore{0, 0};

@@ -28,9 +28,10 @@ inline constexpr Point kSwatch{14, 90};     // PicColorDis' drawable: 29 x 45
 inline constexpr Point kRelated{14, 146};   // RelatedColors' drawable: 170 x 13, columns 1.7 wide
 inline constexpr Point kHeld{14, 166};      // HoldColors' drawable: 170 x 13, swatches 17 wide
 
-// The screen pixel of a client pixel, at scale 1.
-[[nodiscard]] constexpr Point OnScreen(Point client) {
-    return {kClient.x + client.x, kClient.y + client.y};
+// The first screen pixel of a client pixel, at a whole scale factor: Qt scales
+// the window's place as well as its size.
+[[nodiscard]] constexpr Point OnScreen(Point client, int scale = 1) {
+    return {scale * (kClient.x + client.x), scale * (kClient.y + client.y)};
 }
 
 // Polls `done` until it holds or `timeout` has passed.
@@ -52,12 +53,16 @@ public:
     RealProgram(const RealProgram&) = delete;
     RealProgram& operator=(const RealProgram&) = delete;
 
-    // Starts it and waits until its arrow shows on `x`'s screen; empty when
-    // all went well, otherwise what went wrong.
-    [[nodiscard]] std::string Start(XSession& x, const std::vector<std::string>& arguments = {});
+    // Starts it and waits until its arrow shows on `x`'s screen at `scale`;
+    // empty when all went well, otherwise what went wrong. `environment`
+    // changes the program's environment as RunToExit's does.
+    [[nodiscard]] std::string Start(XSession& x, const std::vector<std::string>& arguments = {},
+                                    int scale = 1,
+                                    const std::vector<std::string>& environment = {});
     // Only starts it, with a command line that the program must ignore; empty
     // when it could be started.
-    [[nodiscard]] std::string Launch(const std::vector<std::string>& arguments = {});
+    [[nodiscard]] std::string Launch(const std::vector<std::string>& arguments = {},
+                                     const std::vector<std::string>& environment = {});
     [[nodiscard]] pid_t Pid() const { return pid_; }
     [[nodiscard]] bool Running();
     // Its wait status once it has ended, or nothing while it still runs after `timeout`.

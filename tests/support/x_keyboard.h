@@ -21,6 +21,10 @@ inline constexpr std::uint32_t kKeyDown = 0xff54;
 inline constexpr std::uint32_t kKeyShift = 0xffe1;
 inline constexpr std::uint32_t kKeyControl = 0xffe3;
 inline constexpr std::uint32_t kKeyC = 0x0063;
+inline constexpr std::uint32_t kKeySpace = 0x0020;
+inline constexpr std::uint32_t kKeyReturn = 0xff0d;
+inline constexpr std::uint32_t kKeyTab = 0xff09;
+inline constexpr std::uint32_t kKeyEscape = 0xff1b;
 
 // Presses and releases `keysym`, with `modifier` (a modifier's keysym, or 0)
 // held around it. False if the keyboard has no such key.

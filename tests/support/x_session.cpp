@@ -122,10 +122,46 @@ xcb_window_t XSession::Checkerboard(int x, int y, int width, int height, Rgb eve
     return window;
 }
 
+xcb_window_t XSession::UnpaintedWindow(int x, int y, int width, int height) {
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen_->root, Coord(x), Coord(y),
+                      Extent(width), Extent(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(connection_, window);
+    Sync();
+    return window;
+}
+
+void XSession::Paint(xcb_window_t window, int x, int y, int width, int height, Rgb colour) {
+    const xcb_gcontext_t gc = xcb_generate_id(connection_);
+    const std::uint32_t pixel = PixelValue(colour);
+    xcb_create_gc(connection_, gc, window, XCB_GC_FOREGROUND, &pixel);
+    const xcb_rectangle_t rect{Coord(x), Coord(y), Extent(width), Extent(height)};
+    xcb_poly_fill_rectangle(connection_, window, gc, 1, &rect);
+    xcb_free_gc(connection_, gc);
+    Sync();
+}
+
 void XSession::SetRootColour(Rgb colour) {
     const std::uint32_t pixel = PixelValue(colour);
     xcb_change_window_attributes(connection_, screen_->root, XCB_CW_BACK_PIXEL, &pixel);
     xcb_clear_area(connection_, 0, screen_->root, 0, 0, 0, 0);
+    Sync();
+}
+
+void XSession::SetResources(const std::string& resources) {
+    const char name[] = "RESOURCE_MANAGER";
+    auto atom = Own(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr));
+    if (!atom) return;
+    if (resources.empty()) {
+        xcb_delete_property(connection_, screen_->root, atom->atom);
+    } else {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, screen_->root, atom->atom,
+                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(resources.size()),
+                            resources.data());
+    }
     Sync();
 }
 

@@ -55,8 +55,18 @@ public:
     // from the window's corner, `odd` elsewhere, so every pixel differs from its
     // four neighbours.
     xcb_window_t Checkerboard(int x, int y, int width, int height, Rgb even, Rgb odd);
+    // An override-redirect window with no background, mapped on top, as a
+    // program makes one that paints every pixel itself: the server leaves
+    // whatever the screen showed there until Paint paints it, and so after
+    // an exposure too, since this session never repaints by itself.
+    xcb_window_t UnpaintedWindow(int x, int y, int width, int height);
+    // Fills a rectangle of `window` (in its own coordinates) with one colour.
+    void Paint(xcb_window_t window, int x, int y, int width, int height, Rgb colour);
     // Like xsetroot -solid.
     void SetRootColour(Rgb colour);
+    // Like xrdb: the resources that programs read at start-up ("Xft.dpi:\t192\n");
+    // empty removes them.
+    void SetResources(const std::string& resources);
 
     // What the screen shows, read from the root window, as the server's
     // QueryColors reports it (each channel's top byte); nothing if unreadable.

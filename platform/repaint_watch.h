@@ -1,0 +1,47 @@
+#pragma once
+
+// A window that the magnifier uncovers shows the magnifier's old picture until
+// its program repaints it: a window without a background gets nothing from the
+// server meanwhile. A repaint watch reports the rectangles of the screen that
+// have been drawn since, each with where it falls among our own requests, so
+// that a place we uncovered is known again once it has been repainted. An X
+// server whose root we read reports them (its DAMAGE extension); elsewhere,
+// XWayland among them, there is no watch.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "pixel_area.h"
+
+namespace platform {
+
+class RepaintWatch {
+public:
+    // A point among our requests, from a counter that wraps around.
+    using Mark = std::uint32_t;
+    // `rect` (physical pixels of the screen) was drawn after every request
+    // before `after`.
+    using Repainted = std::function<void(const ScreenRect& rect, Mark after)>;
+
+    virtual ~RepaintWatch() = default;
+
+    // Repaints are reported only while watched.
+    virtual void Watch(bool on) = 0;
+    // A mark after every request sent so far: a repaint reported with this
+    // mark or a later one was drawn after all of them.
+    [[nodiscard]] virtual Mark MarkNow() = 0;
+};
+
+// Whether `later` is `mark` or comes after it, across the counter's wrap.
+[[nodiscard]] constexpr bool AtOrAfter(RepaintWatch::Mark later, RepaintWatch::Mark mark) {
+    return static_cast<std::int32_t>(later - mark) >= 0;
+}
+
+// The watch of the screen of Qt's own X connection, reporting to `repainted`
+// on the UI thread; none where Qt runs on no X server, the server does not
+// report repaints, or its root cannot be read (XWayland: there the compositor
+// repaints from every window's own buffer, and no old picture stays).
+[[nodiscard]] std::unique_ptr<RepaintWatch> WatchRepaints(RepaintWatch::Repainted repainted);
+
+}  // namespace platform
