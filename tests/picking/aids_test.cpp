@@ -17,6 +17,7 @@
 
 #include "colour/copy_forms.h"
 #include "picking/magnifier.h"
+#include "platform/picture_box.h"
 #include "platform/scroll_bar.h"
 #include "support/form_fixture.h"
 #include "support/form_probe.h"
@@ -376,9 +377,9 @@ protected:
             }
         } else if (const auto* mouse = std::get_if<Mouse>(&step)) {
             if (mouse->press) {
-                QTest::mousePress(Box("Picture1"), Qt::LeftButton, {}, QPoint(16, 16));
+                PressArrow();
             } else {
-                Release();
+                ReleaseArrow();
             }
         } else if (const auto* focus = std::get_if<FocusOn>(&step)) {
             Find<QWidget>(form, focus->control)->setFocus();
