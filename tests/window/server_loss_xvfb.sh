@@ -2,7 +2,7 @@
 # When its X server goes away, the program says so in one line and exits with a
 # failure status, without a core dump.
 #
-#   server_loss.sh PROGRAM
+#   server_loss_xvfb.sh PROGRAM
 set -euo pipefail
 
 program=$1

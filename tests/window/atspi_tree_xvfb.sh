@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Starts the real program on a private X server and D-Bus session with Qt's AT-SPI bridge on,
-# then reads its accessibility tree with check_tree.py.
+# then reads its accessibility tree with atspi_tree_check.py.
 #
-#   run.sh PROGRAM
+#   atspi_tree_xvfb.sh PROGRAM
 #
-# Returns check_tree.py's status; 125 when the X server or the buses could not be brought up.
+# Returns atspi_tree_check.py's status; 125 when the X server or the buses could not be brought up.
 
 # Some functions are only called through trap or wait_until.
 # shellcheck disable=SC2317
@@ -110,7 +110,7 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" </dev/null &
 program_pid=$!
 
 # In the background so that INT/TERM reach our trap straight away.
-/usr/bin/python3 "$here/check_tree.py" "$program_pid" &
+/usr/bin/python3 "$here/atspi_tree_check.py" "$program_pid" &
 check_pid=$!
 status=0
 wait "$check_pid" || status=$?

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Reads the running program's accessibility tree over AT-SPI and checks what a screen reader gets.
 
-    check_tree.py PID
+    atspi_tree_check.py PID
 
-PID is the program's process: the script gives up as soon as it is gone. Run it through run.sh,
-which starts the buses, the X server and the program. Exits 0 when every check passes, 1 otherwise.
+PID is the program's process: the script gives up as soon as it is gone. Run it through
+atspi_tree_xvfb.sh, which starts the buses, the X server and the program. Exits 0 when every check
+passes, 1 otherwise.
 """
 
 import os

@@ -5,7 +5,7 @@
 //
 // Ticks: SOAK_TICKS=N in the environment or --ticks=N on the command line. The
 // ctest entry has a timeout, so run a long soak directly, for instance
-//   SOAK_TICKS=20000000 build/tests/soak/soak_headless_test
+//   SOAK_TICKS=20000000 build/tests/picking/picks_headless_soak_test
 // (about 30 s per million ticks in the dev build, 60 s under asan).
 #include <gtest/gtest.h>
 #include <unistd.h>
