@@ -269,7 +269,11 @@ check_run() { # ROOT USER LABEL
 
 check_test() { # ROOT USER LABEL
     local root=$1 user=$2 label=$3 t=$SECONDS log=$cache/logs/$3-make-test.log
-    if ! as_user "$root" "$user" 'cd tintovo && make test' >"$log" 2>&1; then
+    # One at a time: both systems share this machine's network namespace, and with it the
+    # abstract sockets of X displays, so two desktop sessions under test would find each
+    # other's XWayland on the same display number.
+    if ! { flock 8 && as_user "$root" "$user" 'cd tintovo && make test'; } >"$log" 2>&1 \
+        8>"$cache/test.lock"; then
         show_tail "$log"
         die "[$label] make test failed"
     fi
