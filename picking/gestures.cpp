@@ -121,6 +121,10 @@ void Form1::DropOrAskTheDesktop(bool pixelRead) {
         return;
     }
     EndDrag();
+    // The late release of a drag whose lost release asked already: the same drop.
+    if (pick_->asked != platform::PickRequest{} && desktopPicker_->RequestOpen()) {
+        return;
+    }
     // Until the desktop answers, the window shows what it showed before the drag,
     // not the last pixel of our own window that the pointer crossed on its way out.
     ShowPickedColour(pick_->colourBeforeDrag);

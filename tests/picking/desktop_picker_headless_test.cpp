@@ -165,6 +165,24 @@ TEST_F(DesktopPickerTest, TicksOutsideOurWindowKeepTheColour) {
     EXPECT_EQ(form.HeldColorList[1], 0);
 }
 
+// A release that comes after the lost-release rule has dropped (the X server said
+// the button was up long before Qt handed the release on) is that same drop: it
+// asks the desktop no second time, which would close the picker the user sees.
+TEST_F(DesktopPickerTest, ALateReleaseAfterALostReleaseAsksNoMore) {
+    PressArrow();
+    screen.MovePointer(kOutside);
+    screen.HoldButtons(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.RequestOpen(); }, 2000));
+    ASSERT_EQ(picker.Requests().size(), 1u);
+    ReleaseArrowAt(testsupport::kAwayFromTheArrow);
+    EXPECT_EQ(picker.Requests().size(), 1u);
+    EXPECT_TRUE(picker.Closed().empty());
+    ASSERT_TRUE(picker.Answer(kPicked));
+    EXPECT_EQ(form.HeldColorList[0], kPicked);
+    EXPECT_EQ(form.HeldColorList[1], kFirst);
+    screen.HoldButtons(true);
+}
+
 // Under XWayland the last pixel read on the way out is one of our own window's;
 // outside it, and after a pick that brought no colour, the window shows the
 // colour it had before the drag.
