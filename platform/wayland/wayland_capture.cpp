@@ -17,6 +17,7 @@
 #include "pointer_trail.h"
 #include "shm_pixels.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace platform {
@@ -41,6 +42,9 @@ std::int64_t Now() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
+
+// An input event's time: milliseconds of the same clock, wrapping as the protocol's do.
+std::uint32_t EventTime() { return static_cast<std::uint32_t>(Now() / 1'000'000); }
 
 }  // namespace
 
@@ -188,6 +192,10 @@ struct WaylandCapture::Listeners {
 
     static void ShmFormat(void*, wl_shm*, std::uint32_t) {}
     static constexpr wl_shm_listener kShm = {ShmFormat};
+
+    static void SeatCapabilities(void*, wl_seat*, std::uint32_t) {}
+    static void SeatName(void*, wl_seat*, const char*) {}
+    static constexpr wl_seat_listener kSeat = {SeatCapabilities, SeatName};
 
     static void OutputGeometryEvent(void* data, wl_output*, std::int32_t x, std::int32_t y,
                                     std::int32_t, std::int32_t, std::int32_t, const char*,
@@ -419,6 +427,15 @@ void WaylandCapture::Lose() {
 
 void WaylandCapture::ReleaseAll() {
     outputs_.clear();
+    DropVirtualPointer();
+    if (pointerManager_ != nullptr) {
+        zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
+        pointerManager_ = nullptr;
+    }
+    if (seat_ != nullptr) {
+        wl_seat_destroy(seat_);
+        seat_ = nullptr;
+    }
     if (screencopy_ != nullptr) {
         zwlr_screencopy_manager_v1_destroy(screencopy_);
         screencopy_ = nullptr;
@@ -466,6 +483,16 @@ void WaylandCapture::AddGlobal(std::uint32_t name, const char* interface, std::u
         screencopyName_ = name;
         screencopy_ = static_cast<zwlr_screencopy_manager_v1*>(
             bind(&zwlr_screencopy_manager_v1_interface, 3));
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && seat_ == nullptr) {
+        // The first seat: the one XWayland follows on a single-seat desktop.
+        seatName_ = name;
+        seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));
+        wl_seat_add_listener(seat_, &Listeners::kSeat, this);
+    } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0 &&
+               pointerManager_ == nullptr) {
+        pointerManagerName_ = name;
+        pointerManager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            bind(&zwlr_virtual_pointer_manager_v1_interface, 1));
     }
 }
 
@@ -474,6 +501,18 @@ void WaylandCapture::RemoveGlobal(std::uint32_t name) {
         EndDrag();
         zwlr_screencopy_manager_v1_destroy(screencopy_);
         screencopy_ = nullptr;
+        return;
+    }
+    if (pointerManager_ != nullptr && name == pointerManagerName_) {
+        DropVirtualPointer();
+        zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
+        pointerManager_ = nullptr;
+        return;
+    }
+    if (seat_ != nullptr && name == seatName_) {
+        DropVirtualPointer();  // it belonged to that seat
+        wl_seat_destroy(seat_);
+        seat_ = nullptr;
         return;
     }
     std::erase_if(outputs_, [name](const auto& output) { return output->name == name; });
@@ -541,6 +580,31 @@ void WaylandCapture::EndDrag() {
         output->failures = 0;
     }
     Flush();
+}
+
+bool WaylandCapture::CanMovePointer() const {
+    return display_ != nullptr && initialised_ && seat_ != nullptr && pointerManager_ != nullptr;
+}
+
+void WaylandCapture::MovePointerBy(int dx, int dy) {
+    if (!CanMovePointer() || (dx == 0 && dy == 0)) {
+        return;
+    }
+    if (virtualPointer_ == nullptr) {
+        virtualPointer_ =
+            zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_);
+    }
+    zwlr_virtual_pointer_v1_motion(virtualPointer_, EventTime(), wl_fixed_from_int(dx),
+                                   wl_fixed_from_int(dy));
+    zwlr_virtual_pointer_v1_frame(virtualPointer_);
+    Flush();
+}
+
+void WaylandCapture::DropVirtualPointer() {
+    if (virtualPointer_ != nullptr) {
+        zwlr_virtual_pointer_v1_destroy(virtualPointer_);
+        virtualPointer_ = nullptr;
+    }
 }
 
 CapturedSample WaylandCapture::Read(ScreenPoint pointer) {

@@ -23,6 +23,10 @@
 // of the reads) are left out: they keep what an earlier frame showed with the
 // pointer elsewhere, or stay unknown. The read under a resting pointer is what
 // was there before the pointer arrived; the cursor's own pixels are never read.
+//
+// Where the compositor offers zwlr_virtual_pointer_manager_v1, the same
+// connection also moves the pointer (for nudging during a drag): XWayland keeps
+// a warp from an X client to itself, so only the compositor can move it.
 
 #include <QObject>
 #include <QString>
@@ -39,9 +43,12 @@
 class QSocketNotifier;
 struct wl_display;
 struct wl_registry;
+struct wl_seat;
 struct wl_shm;
 struct zxdg_output_manager_v1;
 struct zwlr_screencopy_manager_v1;
+struct zwlr_virtual_pointer_manager_v1;
+struct zwlr_virtual_pointer_v1;
 
 namespace platform {
 
@@ -110,6 +117,16 @@ public:
     // where the pointer is.
     [[nodiscard]] CapturedSample Peek(ScreenPoint at) const;
 
+    // Initialised, a seat and zwlr_virtual_pointer_manager_v1 offered, and the
+    // connection still up.
+    [[nodiscard]] bool CanMovePointer() const;
+    // Moves the seat's pointer by (dx, dy) logical pixels, the layout's and so
+    // XWayland's root pixels, as relative motion from a virtual pointer of our
+    // own (made at the first move and kept for the connection's life). The
+    // compositor keeps it on the layout. Does nothing where CanMovePointer() is
+    // false; X learns the new place a moment later, as from any other device.
+    void MovePointerBy(int dx, int dy);
+
     // Captures merged into the images and captures failed since construction,
     // for tests and benchmarks.
     [[nodiscard]] long CapturesDone() const { return capturesDone_; }
@@ -148,6 +165,7 @@ private:
     void WatchXdgOutput(Output& output);
     void OutputDone(Output& output);
     void SyncDone(int stage);
+    void DropVirtualPointer();
 
     // Captures.
     void CaptureWhole(Output& output);
@@ -166,6 +184,11 @@ private:
     zwlr_screencopy_manager_v1* screencopy_ = nullptr;
     std::uint32_t screencopyVersion_ = 0;
     std::uint32_t screencopyName_ = 0;
+    wl_seat* seat_ = nullptr;
+    std::uint32_t seatName_ = 0;
+    zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
+    std::uint32_t pointerManagerName_ = 0;
+    zwlr_virtual_pointer_v1* virtualPointer_ = nullptr;
     std::vector<std::unique_ptr<Output>> outputs_;
     QSocketNotifier* readable_ = nullptr;
     QSocketNotifier* writable_ = nullptr;

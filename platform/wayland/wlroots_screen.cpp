@@ -33,6 +33,8 @@ Reach WlrootsScreen::Reaches() const {
     return capture_->Available() ? Reach::Everywhere : Reach::OwnWindowsOnly;
 }
 
+void WlrootsScreen::MovePointerBy(int dx, int dy) { capture_->MovePointerBy(dx, dy); }
+
 void WlrootsScreen::BeginDrag() {
     // The arrow is over our own window now, which X reads: the cursor drawn into
     // these first captures never covers a pixel that the drag will read from them.

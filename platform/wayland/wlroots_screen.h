@@ -22,6 +22,14 @@ class WaylandCapture;
 // - anywhere else takes the composited screen, as captured since the drag began.
 // Where the compositor offers no capture, or the connection is lost, it reads as
 // the own-window screen does, and the desktop's picker answers for the rest.
+//
+// Its pixels are XWayland's root pixels, the compositor's logical ones: the X
+// pointer's position comes in them, whole, and a read maps each to the output's
+// physical pixel under its centre, so the area around a read is in physical
+// pixels. MovePointerBy moves by the same logical pixels, which is the finest
+// step that always moves the pick (at scale 2 it is two physical pixels; half
+// a pixel would leave X's whole position, and so the pick, alone every other
+// time); it moves nothing where the compositor offers no virtual pointer.
 class WlrootsScreen final : public Screen {
 public:
     // Our own pixel and the composited one may differ by this much in a channel
@@ -37,6 +45,8 @@ public:
     // it offers screencopy, and narrow again if it goes away.
     [[nodiscard]] bool CanReadArea() const override;
     [[nodiscard]] Reach Reaches() const override;
+
+    void MovePointerBy(int dx, int dy) override;
 
     void BeginDrag() override;
     void EndDrag() override;
