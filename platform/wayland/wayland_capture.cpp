@@ -112,6 +112,7 @@ struct WaylandCapture::Capture {
     OutputGeometry geometry;                   // the output as it was when asked
     std::deque<wayland::PointerSample> trail;  // the pointer since just before the request
     ScreenRect pointerSpan;                    // every place in it, and any forgotten
+    ScreenRect ownWindows;                     // every place of our floating windows meanwhile
     std::int64_t requested = 0;                // when it was asked for
     std::optional<std::int64_t> presented;     // when the frame was shown, from ready
     bool shmOffered = false;
@@ -634,6 +635,37 @@ CapturedSample WaylandCapture::Read(ScreenPoint pointer) {
     return Peek(pointer);
 }
 
+void WaylandCapture::OwnWindowsAt(const ScreenRect& place) {
+    const std::int64_t now = Now();
+    if (ownWindows_.empty() || ownWindows_.back().second != place) {
+        ownWindows_.emplace_back(now, place);
+    }
+    while (ownWindows_.size() > 1 && ownWindows_[1].first < now - kOwnWindowLag) {
+        ownWindows_.pop_front();
+    }
+    if (place.Empty()) {
+        return;
+    }
+    for (const auto& output : outputs_) {
+        if (output->capture != nullptr) {
+            ScreenRect& span = output->capture->ownWindows;
+            span = span.Empty() ? place : span.United(place);
+        }
+    }
+}
+
+ScreenRect WaylandCapture::OwnWindowsSince(std::int64_t since) const {
+    ScreenRect span;
+    for (std::size_t i = 0; i < ownWindows_.size(); ++i) {
+        const bool current = i + 1 == ownWindows_.size() || ownWindows_[i + 1].first >= since;
+        const ScreenRect& place = ownWindows_[i].second;
+        if (current && !place.Empty()) {
+            span = span.Empty() ? place : span.United(place);
+        }
+    }
+    return span;
+}
+
 CapturedSample WaylandCapture::Peek(ScreenPoint at) const {
     if (!Available()) {
         return {};
@@ -698,6 +730,7 @@ void WaylandCapture::StartCapture(Output& output, std::optional<ScreenRect> regi
     capture->requested = Now();
     capture->trail.push_back(pointer_);
     capture->pointerSpan = {pointer_.at.x, pointer_.at.y, 1, 1};
+    capture->ownWindows = OwnWindowsSince(capture->requested - kOwnWindowLag);
     // The cursor is left out where the compositor can (overlay_cursor 0); a
     // cursor drawn in software is in the frame all the same.
     if (region) {
@@ -796,10 +829,17 @@ void WaylandCapture::MergeReady(Output& output) {
         wayland::CursorSpan(trail, capture.requested, capture.presented, capture.pointerSpan);
     const ScreenRect cursor{span.x - kCursorReach, span.y - kCursorReach,
                             span.width + 2 * kCursorReach, span.height + 2 * kCursorReach};
+    // Our floating windows likewise, with a pixel's margin for a scale's filtering.
+    const ScreenRect& own = capture.ownWindows;
+    const ScreenRect ownCover =
+        own.Empty() ? ScreenRect{}
+                    : wayland::PhysicalCover(geometry,
+                                             {own.x - 1, own.y - 1, own.width + 2, own.height + 2});
+    const ScreenRect keep[] = {wayland::PhysicalCover(geometry, cursor), ownCover};
     if (!output.image) {
         output.image.emplace(geometry.physicalWidth, geometry.physicalHeight);
     }
-    output.image->Merge(frame, origin, wayland::PhysicalCover(geometry, cursor));
+    output.image->MergeExcept(frame, origin, keep);
     output.failures = 0;
     ++capturesDone_;
     output.spare = std::move(capture.buffer);

@@ -23,6 +23,9 @@
 // of the reads) are left out: they keep what an earlier frame showed with the
 // pointer elsewhere, or stay unknown. The read under a resting pointer is what
 // was there before the pointer arrived; the cursor's own pixels are never read.
+// Likewise our own windows that float over the screen during a drag (the
+// magnifier beside the pointer): a frame never gives the pixels where one was
+// while it may have been composed, since those show us, not the screen.
 //
 // Where the compositor offers zwlr_virtual_pointer_manager_v1, the same
 // connection also moves the pointer (for nudging during a drag): XWayland keeps
@@ -31,8 +34,10 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "colour/colour_value.h"
@@ -77,6 +82,10 @@ public:
     static constexpr int kCursorReach = 64;
     // The square read around the pointer during a drag reaches this far.
     static constexpr int kRegionReach = 160;
+    // How long after we move or hide a window of ours a frame may still show it
+    // where it was: XWayland and the compositor pass the change on, and a frame
+    // already under way shows the old place.
+    static constexpr std::int64_t kOwnWindowLag = 100'000'000;  // ns
 
     // Connects to the compositor that WAYLAND_DISPLAY names. Without one, or if
     // it refuses, the object is quietly not available.
@@ -112,6 +121,10 @@ public:
     // drawn, and each call asks for the next region around it once the last
     // has come back.
     [[nodiscard]] CapturedSample Read(ScreenPoint pointer);
+    // Where our own floating windows are now (the union of their rectangles in
+    // layout pixels; empty for none). Call it before each read and at the
+    // drag's start and end, whenever one may have moved, shown or hidden.
+    void OwnWindowsAt(const ScreenRect& place);
     // The same read at any point, from the images as they are: it neither
     // merges a capture that came back nor asks for one, and says nothing of
     // where the pointer is.
@@ -176,6 +189,9 @@ private:
     void CaptureFailed(Capture& capture);
     void MergeReady(Output& output);
     [[nodiscard]] Output* OutputOf(const Capture& capture) const;
+    // Every place our floating windows had from `since` on, and the one they
+    // had then.
+    [[nodiscard]] ScreenRect OwnWindowsSince(std::int64_t since) const;
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
@@ -196,6 +212,9 @@ private:
     bool initialised_ = false;
     bool dragging_ = false;
     wayland::PointerSample pointer_;  // the latest place and when it was read
+    // Where our floating windows were, each change with its time; the first
+    // entry is their place at the oldest time a new capture asks about.
+    std::deque<std::pair<std::int64_t, ScreenRect>> ownWindows_;
     long capturesReady_ = 0;
     long capturesDone_ = 0;
     long capturesFailed_ = 0;

@@ -20,6 +20,10 @@ class WaylandCapture;
 //   there during a drag: another window covers ours (sway ignores keep-above),
 //   and the read takes what the user sees;
 // - anywhere else takes the composited screen, as captured since the drag began.
+// The captures hold our own windows too: the magnifier, which follows the
+// pointer, is told to the capture at every read, so that its pixels never enter
+// the images (it would otherwise be read back, and shown in itself, wherever the
+// pointer goes next).
 // Where the compositor offers no capture, or the connection is lost, it reads as
 // the own-window screen does, and the desktop's picker answers for the rest.
 //
@@ -57,6 +61,9 @@ protected:
     void ReleaseContext() override {}
 
 private:
+    // Tells the capture where our floating windows are now.
+    void TellOwnWindows();
+
     OwnWindowScreen own_;
     std::unique_ptr<WaylandCapture> capture_;
     ScreenPoint pointer_{-1, -1};  // the latest pointer query's

@@ -231,9 +231,38 @@ def nudging_moves_the_pointer(pointer, program):
     desk.wait_for(f"the drop to pick {wanted}", lambda: program.pixel(desk.HELD_FIRST) == wanted)
 
 
+# A strip along the top of the screen, its top edge a few pixels down: a pointer moving
+# along it has the magnifier beside it, held at the top edge, so that the magnifier's
+# rows do not line up with the screen's behind it.
+STRIP = {"at": (250, 8), "size": (400, 30), "colour": (0x64, 0x32, 0xC8)}
+
+
+def magnifier_is_never_picked(pointer, program):
+    """The captures show the magnifier wherever it was. Moving along the strip, the
+    pointer comes to pixels that the magnifier covered a moment before, while the pointer
+    was too far away for its cursor to be in that frame: the read there, the magnifier's
+    cells and the drop are still the screen's, not the magnifier's."""
+    reference = reference_frame()
+    y = STRIP["at"][1] + 1  # the area reaches above the strip at every scale
+    start, stop = STRIP["at"][0] + 50, STRIP["at"][0] + 310
+    desk.start_drag(pointer, program, (start, y))
+    # A hand's pace: each step once X has the pointer there, frames coming back between.
+    for x in range(start, stop + 1, 2):
+        pointer.send(f"move {x} {y}")
+        desk.wait_for(f"X to see the pointer at {(x, y)}", lambda: x_pointer() == (x, y))
+    wanted = reference.at(*physical((stop, y)))
+    assert wanted == STRIP["colour"] or not WHOLE_SCALE, f"the strip shows {wanted}"
+    desk.wait_for(f"the swatch to show the strip's {wanted}",
+                  lambda: program.pixel(desk.SWATCH) == wanted)
+    wait_for_magnifier(program, reference, (stop, y))
+    pointer.send("release")
+    desk.wait_for(f"the drop to pick {wanted}", lambda: program.pixel(desk.HELD_FIRST) == wanted)
+
+
 CASES = [
     ("magnifier shows the area around the picked pixel", magnifier_shows_the_area),
     ("arrow keys nudge the pointer", nudging_moves_the_pointer),
+    ("magnifier's own pixels never picked", magnifier_is_never_picked),
 ]
 
 
@@ -258,6 +287,12 @@ def main():
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         helpers.append(x11)
         assert x11.stdout.readline().strip() == "ready", "the X11 window did not show"
+        strip = subprocess.Popen(
+            [os.path.join(desk.TOOLS, "wayland_x11_window"), *map(str, STRIP["at"]),
+             *map(str, STRIP["size"]), "%02x%02x%02x" % STRIP["colour"]],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        helpers.append(strip)
+        assert strip.stdout.readline().strip() == "ready", "the strip did not show"
         pointer = desk.Pointer()
 
         def x_sees_pointer():
@@ -266,6 +301,7 @@ def main():
         desk.wait_for("XWayland to see the pointer", x_sees_pointer)
         desk.wait_for("the native window", lambda: desk.pixel(800, 130) == NATIVE["colour"])
         desk.wait_for("the X11 window", lambda: desk.pixel(770, 480) == X11["colour"])
+        desk.wait_for("the strip", lambda: desk.pixel(400, 20) == STRIP["colour"])
 
         for name, case in CASES:
             program = desk.Program()
