@@ -63,11 +63,26 @@ void WlrootsScreen::EndDrag() {
     capture_->EndDrag();
 }
 
-Sample WlrootsScreen::ReadPixel(ScreenPoint at, bool wantArea) {
-    const Sample ours = own_.GetDC().Read(at, false);
-    if (!capture_->Available()) {
-        return ours;
+bool WlrootsScreen::MayBeOurs(ScreenPoint at) {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->type() == Qt::Window && window->screen() != nullptr) {
+            const ScreenRect r = ToPhysical(window->frameGeometry(), *window->screen());
+            const ScreenRect near{r.x - kOwnWindowMargin, r.y - kOwnWindowMargin,
+                                  r.width + 2 * kOwnWindowMargin, r.height + 2 * kOwnWindowMargin};
+            if (near.Contains(at)) {
+                return true;
+            }
+        }
     }
+    return false;
+}
+
+Sample WlrootsScreen::ReadPixel(ScreenPoint at, bool wantArea) {
+    if (!capture_->Available()) {
+        return own_.GetDC().Read(at, false);
+    }
+    // Away from our windows X has nothing of ours to give: the tick saves asking.
+    const Sample ours = MayBeOurs(at) ? own_.GetDC().Read(at, false) : Sample{};
     TellOwnWindows();
     // During a drag `at` is where the pointer is, and the read keeps the region
     // around it fresh; otherwise it only looks at what was captured.

@@ -40,6 +40,9 @@ public:
     // where nothing covers us: the compositor filters our window at fractional
     // scales (about 2 levels inside a strip, more across a sharp edge).
     static constexpr int kBlurTolerance = 16;
+    // X is asked for our own pixel only this close to where Qt last heard our
+    // main windows are, which covers a move of a window it has not heard of yet.
+    static constexpr int kOwnWindowMargin = 16;
 
     WlrootsScreen(X11Connection& x, std::unique_ptr<WaylandCapture> capture);
     ~WlrootsScreen() override;
@@ -63,6 +66,8 @@ protected:
 private:
     // Tells the capture where our floating windows are now.
     void TellOwnWindows();
+    // Whether `at` may lie on one of our main windows.
+    [[nodiscard]] static bool MayBeOurs(ScreenPoint at);
 
     OwnWindowScreen own_;
     std::unique_ptr<WaylandCapture> capture_;
