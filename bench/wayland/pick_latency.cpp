@@ -38,6 +38,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/xcb_reply.h"
@@ -66,6 +67,10 @@ constexpr Target kTargets[] = {{0x3366CC, 650, 50}, {0xCC6633, 800, 50}};
 constexpr Target kFloor = {0x33CC66, 50, 550};
 constexpr int kTargetSize = 100;
 constexpr int kProgramX = 200, kProgramY = 200;  // where the program's window goes
+// Two places on the desktop, run-with-sway's background, further apart than a
+// cursor reaches and closer than the region captured around the pointer.
+constexpr std::pair<int, int> kWiggle[] = {{550, 450}, {650, 450}};
+constexpr std::uint32_t kDesktop = 0x3C5A78;
 
 // CLOCK_MONOTONIC, which wlroots presents frames by, in nanoseconds.
 std::int64_t Now() {
@@ -487,6 +492,28 @@ int main(int argc, char* argv[]) {
             5s))
         return Fail("X never saw the pointer on the arrow");
     wayland.Button(true);
+    // The drag's first captures are taken with the pointer on the arrow; wherever the
+    // pointer has rested since, no frame shows what lies under its cursor. So the hand
+    // goes back and forth over the desktop until the swatch shows it, and the still
+    // image holds the targets, taken while the pointer was away from them.
+    const bool underWay = WaitFor(
+        [&] {
+            for (const auto& [atX, atY] : kWiggle) {
+                wayland.Move(atX, atY, width, height);
+                if (WaitFor(
+                        [&] {
+                            return x.WindowPixel(found->window, kSwatchX, kSwatchY) == kDesktop;
+                        },
+                        200ms))
+                    return true;
+            }
+            return false;
+        },
+        10s);
+    if (!underWay) {
+        wayland.Button(false);
+        return Fail("the swatch never showed the desktop during the drag");
+    }
 
     // Each move is watched twice at once: frame after frame on the screen, and
     // on a thread with an X connection of its own, the swatch's pixel in the
@@ -533,8 +560,6 @@ int main(int argc, char* argv[]) {
     Report("The program's part: pointer on a new colour until its X window holds the swatch",
            repaintMs);
     Report("The rest: the swatch in the program's X window until a frame shows it", displayMs);
-    Report("The program's part: pointer on a new colour until its X window holds the swatch",
-           repaintMs);
     Report("The pointer's path: virtual pointer motion until X's pointer query has it", pointerMs);
     std::sort(pickMs.begin(), pickMs.end());
     std::sort(floorMs.begin(), floorMs.end());
