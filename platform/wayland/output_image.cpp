@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace platform::wayland {
 
@@ -34,7 +35,8 @@ PixelArea OutputImage::AreaAround(ScreenPoint at, ScreenPoint label) const {
     return area;
 }
 
-long OutputImage::Merge(const ShmImage& capture, ScreenPoint origin, const ScreenRect& keep) {
+long OutputImage::MergeExcept(const ShmImage& capture, ScreenPoint origin,
+                              std::span<const ScreenRect> keep) {
     if (!capture.Valid()) {
         return 0;
     }
@@ -46,17 +48,12 @@ long OutputImage::Merge(const ShmImage& capture, ScreenPoint origin, const Scree
     }
     const int perPixel = BytesPerPixel(capture.format);
     long taken = 0;
+    std::vector<std::pair<int, int>> kept;  // the columns each rectangle keeps in one row
+    kept.reserve(keep.size());
     for (int y = target.y; y < target.Bottom(); ++y) {
         const std::uint8_t* source = capture.Row(y - origin.y);
         colour::ColorValue* line =
             pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-        // The part of this row inside `keep` stays; the parts left and right of it are taken.
-        int keepFrom = target.Right();
-        int keepTo = target.Right();
-        if (y >= keep.y && y < keep.Bottom() && !keep.Empty()) {
-            keepFrom = std::clamp(keep.x, target.x, target.Right());
-            keepTo = std::clamp(keep.Right(), target.x, target.Right());
-        }
         auto take = [&](int from, int to) {
             if (to > from) {
                 DecodeRow(capture.format,
@@ -65,10 +62,22 @@ long OutputImage::Merge(const ShmImage& capture, ScreenPoint origin, const Scree
                 taken += to - from;
             }
         };
-        take(target.x, keepFrom);
-        take(keepTo, target.Right());
+        kept.clear();
+        for (const ScreenRect& r : keep) {
+            if (!r.Empty() && y >= r.y && y < r.Bottom()) {
+                kept.emplace_back(std::clamp(r.x, target.x, target.Right()),
+                                  std::clamp(r.Right(), target.x, target.Right()));
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+        // What lies between the kept parts of this row is taken.
+        int from = target.x;
+        for (const auto& [keepFrom, keepTo] : kept) {
+            take(from, keepFrom);
+            from = std::max(from, keepTo);
+        }
+        take(from, target.Right());
     }
     return taken;
 }
-
 }  // namespace platform::wayland

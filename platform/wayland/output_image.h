@@ -8,6 +8,7 @@
 // pointer was elsewhere, showed. A pixel that no capture showed free of the
 // cursor is unknown (kInvalidPixel).
 
+#include <span>
 #include <vector>
 
 #include "colour/colour_value.h"
@@ -34,7 +35,11 @@ public:
 
     // Takes the pixels of `capture`, whose first pixel lies at `origin`, except
     // those inside `keep`, which stay as they were. Returns the pixels taken.
-    long Merge(const ShmImage& capture, ScreenPoint origin, const ScreenRect& keep);
+    long Merge(const ShmImage& capture, ScreenPoint origin, const ScreenRect& keep) {
+        return MergeExcept(capture, origin, std::span<const ScreenRect>(&keep, 1));
+    }
+    // The same, keeping whatever lies inside any of the rectangles `keep`.
+    long MergeExcept(const ShmImage& capture, ScreenPoint origin, std::span<const ScreenRect> keep);
 
 private:
     int width_;

@@ -17,6 +17,7 @@
 #include "pointer_trail.h"
 #include "shm_pixels.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace platform {
@@ -41,6 +42,9 @@ std::int64_t Now() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
+
+// An input event's time: milliseconds of the same clock, wrapping as the protocol's do.
+std::uint32_t EventTime() { return static_cast<std::uint32_t>(Now() / 1'000'000); }
 
 }  // namespace
 
@@ -108,6 +112,7 @@ struct WaylandCapture::Capture {
     OutputGeometry geometry;                   // the output as it was when asked
     std::deque<wayland::PointerSample> trail;  // the pointer since just before the request
     ScreenRect pointerSpan;                    // every place in it, and any forgotten
+    ScreenRect ownWindows;                     // every place of our floating windows meanwhile
     std::int64_t requested = 0;                // when it was asked for
     std::optional<std::int64_t> presented;     // when the frame was shown, from ready
     bool shmOffered = false;
@@ -188,6 +193,10 @@ struct WaylandCapture::Listeners {
 
     static void ShmFormat(void*, wl_shm*, std::uint32_t) {}
     static constexpr wl_shm_listener kShm = {ShmFormat};
+
+    static void SeatCapabilities(void*, wl_seat*, std::uint32_t) {}
+    static void SeatName(void*, wl_seat*, const char*) {}
+    static constexpr wl_seat_listener kSeat = {SeatCapabilities, SeatName};
 
     static void OutputGeometryEvent(void* data, wl_output*, std::int32_t x, std::int32_t y,
                                     std::int32_t, std::int32_t, std::int32_t, const char*,
@@ -419,6 +428,15 @@ void WaylandCapture::Lose() {
 
 void WaylandCapture::ReleaseAll() {
     outputs_.clear();
+    DropVirtualPointer();
+    if (pointerManager_ != nullptr) {
+        zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
+        pointerManager_ = nullptr;
+    }
+    if (seat_ != nullptr) {
+        wl_seat_destroy(seat_);
+        seat_ = nullptr;
+    }
     if (screencopy_ != nullptr) {
         zwlr_screencopy_manager_v1_destroy(screencopy_);
         screencopy_ = nullptr;
@@ -466,6 +484,16 @@ void WaylandCapture::AddGlobal(std::uint32_t name, const char* interface, std::u
         screencopyName_ = name;
         screencopy_ = static_cast<zwlr_screencopy_manager_v1*>(
             bind(&zwlr_screencopy_manager_v1_interface, 3));
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && seat_ == nullptr) {
+        // The first seat: the one XWayland follows on a single-seat desktop.
+        seatName_ = name;
+        seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));
+        wl_seat_add_listener(seat_, &Listeners::kSeat, this);
+    } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0 &&
+               pointerManager_ == nullptr) {
+        pointerManagerName_ = name;
+        pointerManager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            bind(&zwlr_virtual_pointer_manager_v1_interface, 1));
     }
 }
 
@@ -474,6 +502,18 @@ void WaylandCapture::RemoveGlobal(std::uint32_t name) {
         EndDrag();
         zwlr_screencopy_manager_v1_destroy(screencopy_);
         screencopy_ = nullptr;
+        return;
+    }
+    if (pointerManager_ != nullptr && name == pointerManagerName_) {
+        DropVirtualPointer();
+        zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
+        pointerManager_ = nullptr;
+        return;
+    }
+    if (seat_ != nullptr && name == seatName_) {
+        DropVirtualPointer();  // it belonged to that seat
+        wl_seat_destroy(seat_);
+        seat_ = nullptr;
         return;
     }
     std::erase_if(outputs_, [name](const auto& output) { return output->name == name; });
@@ -543,6 +583,31 @@ void WaylandCapture::EndDrag() {
     Flush();
 }
 
+bool WaylandCapture::CanMovePointer() const {
+    return display_ != nullptr && initialised_ && seat_ != nullptr && pointerManager_ != nullptr;
+}
+
+void WaylandCapture::MovePointerBy(int dx, int dy) {
+    if (!CanMovePointer() || (dx == 0 && dy == 0)) {
+        return;
+    }
+    if (virtualPointer_ == nullptr) {
+        virtualPointer_ =
+            zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_);
+    }
+    zwlr_virtual_pointer_v1_motion(virtualPointer_, EventTime(), wl_fixed_from_int(dx),
+                                   wl_fixed_from_int(dy));
+    zwlr_virtual_pointer_v1_frame(virtualPointer_);
+    Flush();
+}
+
+void WaylandCapture::DropVirtualPointer() {
+    if (virtualPointer_ != nullptr) {
+        zwlr_virtual_pointer_v1_destroy(virtualPointer_);
+        virtualPointer_ = nullptr;
+    }
+}
+
 CapturedSample WaylandCapture::Read(ScreenPoint pointer) {
     if (!Available()) {
         return {};
@@ -568,6 +633,37 @@ CapturedSample WaylandCapture::Read(ScreenPoint pointer) {
     }
 
     return Peek(pointer);
+}
+
+void WaylandCapture::OwnWindowsAt(const ScreenRect& place) {
+    const std::int64_t now = Now();
+    if (ownWindows_.empty() || ownWindows_.back().second != place) {
+        ownWindows_.emplace_back(now, place);
+    }
+    while (ownWindows_.size() > 1 && ownWindows_[1].first < now - kOwnWindowLag) {
+        ownWindows_.pop_front();
+    }
+    if (place.Empty()) {
+        return;
+    }
+    for (const auto& output : outputs_) {
+        if (output->capture != nullptr) {
+            ScreenRect& span = output->capture->ownWindows;
+            span = span.Empty() ? place : span.United(place);
+        }
+    }
+}
+
+ScreenRect WaylandCapture::OwnWindowsSince(std::int64_t since) const {
+    ScreenRect span;
+    for (std::size_t i = 0; i < ownWindows_.size(); ++i) {
+        const bool current = i + 1 == ownWindows_.size() || ownWindows_[i + 1].first >= since;
+        const ScreenRect& place = ownWindows_[i].second;
+        if (current && !place.Empty()) {
+            span = span.Empty() ? place : span.United(place);
+        }
+    }
+    return span;
 }
 
 CapturedSample WaylandCapture::Peek(ScreenPoint at) const {
@@ -634,6 +730,7 @@ void WaylandCapture::StartCapture(Output& output, std::optional<ScreenRect> regi
     capture->requested = Now();
     capture->trail.push_back(pointer_);
     capture->pointerSpan = {pointer_.at.x, pointer_.at.y, 1, 1};
+    capture->ownWindows = OwnWindowsSince(capture->requested - kOwnWindowLag);
     // The cursor is left out where the compositor can (overlay_cursor 0); a
     // cursor drawn in software is in the frame all the same.
     if (region) {
@@ -732,10 +829,17 @@ void WaylandCapture::MergeReady(Output& output) {
         wayland::CursorSpan(trail, capture.requested, capture.presented, capture.pointerSpan);
     const ScreenRect cursor{span.x - kCursorReach, span.y - kCursorReach,
                             span.width + 2 * kCursorReach, span.height + 2 * kCursorReach};
+    // Our floating windows likewise, with a pixel's margin for a scale's filtering.
+    const ScreenRect& own = capture.ownWindows;
+    const ScreenRect ownCover =
+        own.Empty() ? ScreenRect{}
+                    : wayland::PhysicalCover(geometry,
+                                             {own.x - 1, own.y - 1, own.width + 2, own.height + 2});
+    const ScreenRect keep[] = {wayland::PhysicalCover(geometry, cursor), ownCover};
     if (!output.image) {
         output.image.emplace(geometry.physicalWidth, geometry.physicalHeight);
     }
-    output.image->Merge(frame, origin, wayland::PhysicalCover(geometry, cursor));
+    output.image->MergeExcept(frame, origin, keep);
     output.failures = 0;
     ++capturesDone_;
     output.spare = std::move(capture.buffer);

@@ -23,12 +23,21 @@
 // of the reads) are left out: they keep what an earlier frame showed with the
 // pointer elsewhere, or stay unknown. The read under a resting pointer is what
 // was there before the pointer arrived; the cursor's own pixels are never read.
+// Likewise our own windows that float over the screen during a drag (the
+// magnifier beside the pointer): a frame never gives the pixels where one was
+// while it may have been composed, since those show us, not the screen.
+//
+// Where the compositor offers zwlr_virtual_pointer_manager_v1, the same
+// connection also moves the pointer (for nudging during a drag): XWayland keeps
+// a warp from an X client to itself, so only the compositor can move it.
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "colour/colour_value.h"
@@ -39,9 +48,12 @@
 class QSocketNotifier;
 struct wl_display;
 struct wl_registry;
+struct wl_seat;
 struct wl_shm;
 struct zxdg_output_manager_v1;
 struct zwlr_screencopy_manager_v1;
+struct zwlr_virtual_pointer_manager_v1;
+struct zwlr_virtual_pointer_v1;
 
 namespace platform {
 
@@ -70,6 +82,10 @@ public:
     static constexpr int kCursorReach = 64;
     // The square read around the pointer during a drag reaches this far.
     static constexpr int kRegionReach = 160;
+    // How long after we move or hide a window of ours a frame may still show it
+    // where it was: XWayland and the compositor pass the change on, and a frame
+    // already under way shows the old place.
+    static constexpr std::int64_t kOwnWindowLag = 100'000'000;  // ns
 
     // Connects to the compositor that WAYLAND_DISPLAY names. Without one, or if
     // it refuses, the object is quietly not available.
@@ -105,10 +121,24 @@ public:
     // drawn, and each call asks for the next region around it once the last
     // has come back.
     [[nodiscard]] CapturedSample Read(ScreenPoint pointer);
+    // Where our own floating windows are now (the union of their rectangles in
+    // layout pixels; empty for none). Call it before each read and at the
+    // drag's start and end, whenever one may have moved, shown or hidden.
+    void OwnWindowsAt(const ScreenRect& place);
     // The same read at any point, from the images as they are: it neither
     // merges a capture that came back nor asks for one, and says nothing of
     // where the pointer is.
     [[nodiscard]] CapturedSample Peek(ScreenPoint at) const;
+
+    // Initialised, a seat and zwlr_virtual_pointer_manager_v1 offered, and the
+    // connection still up.
+    [[nodiscard]] bool CanMovePointer() const;
+    // Moves the seat's pointer by (dx, dy) logical pixels, the layout's and so
+    // XWayland's root pixels, as relative motion from a virtual pointer of our
+    // own (made at the first move and kept for the connection's life). The
+    // compositor keeps it on the layout. Does nothing where CanMovePointer() is
+    // false; X learns the new place a moment later, as from any other device.
+    void MovePointerBy(int dx, int dy);
 
     // Captures merged into the images and captures failed since construction,
     // for tests and benchmarks.
@@ -148,6 +178,7 @@ private:
     void WatchXdgOutput(Output& output);
     void OutputDone(Output& output);
     void SyncDone(int stage);
+    void DropVirtualPointer();
 
     // Captures.
     void CaptureWhole(Output& output);
@@ -158,6 +189,9 @@ private:
     void CaptureFailed(Capture& capture);
     void MergeReady(Output& output);
     [[nodiscard]] Output* OutputOf(const Capture& capture) const;
+    // Every place our floating windows had from `since` on, and the one they
+    // had then.
+    [[nodiscard]] ScreenRect OwnWindowsSince(std::int64_t since) const;
 
     wl_display* display_ = nullptr;
     wl_registry* registry_ = nullptr;
@@ -166,6 +200,11 @@ private:
     zwlr_screencopy_manager_v1* screencopy_ = nullptr;
     std::uint32_t screencopyVersion_ = 0;
     std::uint32_t screencopyName_ = 0;
+    wl_seat* seat_ = nullptr;
+    std::uint32_t seatName_ = 0;
+    zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
+    std::uint32_t pointerManagerName_ = 0;
+    zwlr_virtual_pointer_v1* virtualPointer_ = nullptr;
     std::vector<std::unique_ptr<Output>> outputs_;
     QSocketNotifier* readable_ = nullptr;
     QSocketNotifier* writable_ = nullptr;
@@ -173,6 +212,9 @@ private:
     bool initialised_ = false;
     bool dragging_ = false;
     wayland::PointerSample pointer_;  // the latest place and when it was read
+    // Where our floating windows were, each change with its time; the first
+    // entry is their place at the oldest time a new capture asks about.
+    std::deque<std::pair<std::int64_t, ScreenRect>> ownWindows_;
     long capturesReady_ = 0;
     long capturesDone_ = 0;
     long capturesFailed_ = 0;

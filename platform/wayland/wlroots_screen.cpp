@@ -1,8 +1,11 @@
 #include "wlroots_screen.h"
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/geometry.h"
 #include "wayland_capture.h"
 
 namespace platform {
@@ -33,19 +36,54 @@ Reach WlrootsScreen::Reaches() const {
     return capture_->Available() ? Reach::Everywhere : Reach::OwnWindowsOnly;
 }
 
+void WlrootsScreen::MovePointerBy(int dx, int dy) { capture_->MovePointerBy(dx, dy); }
+
+void WlrootsScreen::TellOwnWindows() {
+    // Tool tips float over the screen: the magnifier. Our main windows are read
+    // from X, and the composited screen there tells whether something covers them.
+    ScreenRect place;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->type() == Qt::ToolTip && window->screen() != nullptr) {
+            const ScreenRect r = ToPhysical(window->geometry(), *window->screen());
+            place = place.Empty() ? r : place.United(r);
+        }
+    }
+    capture_->OwnWindowsAt(place);
+}
+
 void WlrootsScreen::BeginDrag() {
+    TellOwnWindows();
     // The arrow is over our own window now, which X reads: the cursor drawn into
     // these first captures never covers a pixel that the drag will read from them.
     capture_->BeginDrag(own_.GetCursorPos().at);
 }
 
-void WlrootsScreen::EndDrag() { capture_->EndDrag(); }
+void WlrootsScreen::EndDrag() {
+    TellOwnWindows();  // the magnifier has gone: a quick new drag's first captures know
+    capture_->EndDrag();
+}
+
+bool WlrootsScreen::MayBeOurs(ScreenPoint at) {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->type() == Qt::Window && window->screen() != nullptr) {
+            const ScreenRect r = ToPhysical(window->frameGeometry(), *window->screen());
+            const ScreenRect near{r.x - kOwnWindowMargin, r.y - kOwnWindowMargin,
+                                  r.width + 2 * kOwnWindowMargin, r.height + 2 * kOwnWindowMargin};
+            if (near.Contains(at)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 Sample WlrootsScreen::ReadPixel(ScreenPoint at, bool wantArea) {
-    const Sample ours = own_.GetDC().Read(at, false);
     if (!capture_->Available()) {
-        return ours;
+        return own_.GetDC().Read(at, false);
     }
+    // Away from our windows X has nothing of ours to give: the tick saves asking.
+    const Sample ours = MayBeOurs(at) ? own_.GetDC().Read(at, false) : Sample{};
+    TellOwnWindows();
     // During a drag `at` is where the pointer is, and the read keeps the region
     // around it fresh; otherwise it only looks at what was captured.
     const CapturedSample composited =

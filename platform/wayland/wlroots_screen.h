@@ -20,14 +20,29 @@ class WaylandCapture;
 //   there during a drag: another window covers ours (sway ignores keep-above),
 //   and the read takes what the user sees;
 // - anywhere else takes the composited screen, as captured since the drag began.
+// The captures hold our own windows too: the magnifier, which follows the
+// pointer, is told to the capture at every read, so that its pixels never enter
+// the images (it would otherwise be read back, and shown in itself, wherever the
+// pointer goes next).
 // Where the compositor offers no capture, or the connection is lost, it reads as
 // the own-window screen does, and the desktop's picker answers for the rest.
+//
+// Its pixels are XWayland's root pixels, the compositor's logical ones: the X
+// pointer's position comes in them, whole, and a read maps each to the output's
+// physical pixel under its centre, so the area around a read is in physical
+// pixels. MovePointerBy moves by the same logical pixels, which is the finest
+// step that always moves the pick (at scale 2 it is two physical pixels; half
+// a pixel would leave X's whole position, and so the pick, alone every other
+// time); it moves nothing where the compositor offers no virtual pointer.
 class WlrootsScreen final : public Screen {
 public:
     // Our own pixel and the composited one may differ by this much in a channel
     // where nothing covers us: the compositor filters our window at fractional
     // scales (about 2 levels inside a strip, more across a sharp edge).
     static constexpr int kBlurTolerance = 16;
+    // X is asked for our own pixel only this close to where Qt last heard our
+    // main windows are, which covers a move of a window it has not heard of yet.
+    static constexpr int kOwnWindowMargin = 16;
 
     WlrootsScreen(X11Connection& x, std::unique_ptr<WaylandCapture> capture);
     ~WlrootsScreen() override;
@@ -38,6 +53,8 @@ public:
     [[nodiscard]] bool CanReadArea() const override;
     [[nodiscard]] Reach Reaches() const override;
 
+    void MovePointerBy(int dx, int dy) override;
+
     void BeginDrag() override;
     void EndDrag() override;
 
@@ -47,6 +64,11 @@ protected:
     void ReleaseContext() override {}
 
 private:
+    // Tells the capture where our floating windows are now.
+    void TellOwnWindows();
+    // Whether `at` may lie on one of our main windows.
+    [[nodiscard]] static bool MayBeOurs(ScreenPoint at);
+
     OwnWindowScreen own_;
     std::unique_ptr<WaylandCapture> capture_;
     ScreenPoint pointer_{-1, -1};  // the latest pointer query's

@@ -2,7 +2,8 @@
 // pointer's position during a real drag over a native window, an X11 window
 // and the desktop, compared with the colours put there and with grim; the
 // software cursor, which headless sway draws into every capture, never read;
-// outputs coming and going; a compositor without screencopy, and one killed
+// the pointer moved through the compositor; outputs coming and going; a
+// compositor without screencopy or a virtual pointer, and one killed
 // mid-capture.
 //
 //   wayland_capture_test NATIVE_WINDOW VIRTUAL_POINTER [gtest options]
@@ -330,6 +331,34 @@ TEST_F(Desktop, RegionsNearThePointerRefreshTheImageButNotUnderIt) {
     EXPECT_NE(resting.colour, kCursor);
 }
 
+// The pointer moves by whole logical pixels, X's own, at every scale: during a
+// drag over the desktop, where only the drag's grab tells X where it is, by
+// single pixels and by ten, and the compositor keeps it on the layout.
+TEST_F(Desktop, MovesThePointerByLogicalPixelsDuringADrag) {
+    ASSERT_TRUE(capture_->CanMovePointer());
+    ASSERT_TRUE(StartDrag());
+    ScreenPoint at = desktopPoint_;
+    ASSERT_TRUE(MoveTo(at));
+    const ScreenPoint steps[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {10, 0}, {0, -10}, {-3, 7}};
+    for (const ScreenPoint step : steps) {
+        capture_->MovePointerBy(step.x, step.y);
+        at = {at.x + step.x, at.y + step.y};
+        std::optional<ScreenPoint> seen;
+        EXPECT_TRUE(wayland_test::WaitFor([&] { return (seen = x_->Pointer()) == at; }))
+            << "by (" << step.x << ", " << step.y << ") X has the pointer at ("
+            << (seen ? seen->x : -1) << ", " << (seen ? seen->y : -1) << "), not (" << at.x << ", "
+            << at.y << ")";
+    }
+    // The layout's top-left corner, where no scale's rounding moves the edge.
+    ASSERT_TRUE(MoveTo({2, 3}));
+    capture_->MovePointerBy(-10, -10);
+    const ScreenPoint corner{0, 0};
+    std::optional<ScreenPoint> seen;
+    EXPECT_TRUE(wayland_test::WaitFor([&] { return (seen = x_->Pointer()) == corner; }))
+        << "X has the pointer at (" << (seen ? seen->x : -1) << ", " << (seen ? seen->y : -1)
+        << ")";
+}
+
 // sway 1.7 cannot unplug a headless output, but it can add one and change its
 // mode while a capture of it is on its way.
 TEST_F(Desktop, OutputsAddedAndChangedWhileCapturing) {
@@ -404,6 +433,11 @@ TEST(NoScreencopy, WestonIsConnectedButNotAvailable) {
         capture.BeginDrag({10, 10});
         EXPECT_FALSE(capture.Dragging());
         EXPECT_EQ(capture.Read({10, 10}).status, Status::Unavailable);
+        // Nor has it a virtual pointer: a move does nothing, quietly.
+        EXPECT_FALSE(capture.CanMovePointer());
+        capture.MovePointerBy(5, 5);
+        QTest::qWait(50);
+        EXPECT_TRUE(capture.Connected());
     }
     weston.terminate();
     weston.waitForFinished(5000);
@@ -436,6 +470,8 @@ TEST(KilledCompositor, IsLostMidCaptureAndNeverCrashes) {
     EXPECT_EQ(capture.Read({100, 100}).status, Status::Unavailable);
     capture.BeginDrag({100, 100});
     EXPECT_EQ(capture.Read({100, 100}).status, Status::Unavailable);
+    EXPECT_FALSE(capture.CanMovePointer());
+    capture.MovePointerBy(1, 1);
     capture.EndDrag();
 }
 

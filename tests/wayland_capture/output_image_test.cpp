@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,44 @@ TEST(OutputImage, ALaterCaptureFillsWhatTheCursorHidAndKeepsWhereItIsNow) {
     EXPECT_EQ(image.At({12, 7}), kBlue);
     EXPECT_EQ(image.At({31, 7}), kRed);
     EXPECT_EQ(image.At({29, 7}), kBlue);
+}
+
+// The cursor and our own magnifier each keep what lay under them: rectangles
+// apart, overlapping, reaching past the frame, and empty ones.
+TEST(OutputImage, EveryKeptRectangleKeepsItsPixels) {
+    struct Case {
+        const char* what;
+        std::vector<ScreenRect> keep;
+        long kept;  // pixels left as they were
+    };
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"two apart", {{2, 2, 4, 3}, {20, 10, 5, 5}}, 4 * 3 + 5 * 5},
+        {"overlapping", {{2, 2, 10, 10}, {8, 8, 10, 10}}, 100 + 100 - 4 * 4},
+        {"one inside another", {{2, 2, 10, 10}, {4, 4, 2, 2}}, 100},
+        {"side by side on a row", {{0, 0, 5, 2}, {5, 0, 5, 2}}, 20},
+        {"past the frame's edges", {{-5, -5, 10, 10}, {35, 25, 10, 10}}, 25 + 25},
+        {"empty", {{3, 3, 0, 5}, {}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputImage image(40, 30);
+        image.Merge(Frame(40, 30, kRed).Image(), {0, 0}, {});
+        EXPECT_EQ(image.MergeExcept(Frame(40, 30, kBlue).Image(), {0, 0}, c.keep),
+                  40 * 30 - c.kept);
+        long red = 0;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const bool inside =
+                    std::any_of(c.keep.begin(), c.keep.end(), [&](const ScreenRect& r) {
+                        return r.Contains(ScreenPoint{x, y});
+                    });
+                ASSERT_EQ(image.At({x, y}), inside ? kRed : kBlue) << x << ", " << y;
+                red += inside ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(red, c.kept);
+    }
 }
 
 TEST(OutputImage, ARegionGoesWhereItsOriginSaysAndIsClippedToTheOutput) {
