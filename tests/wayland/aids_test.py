@@ -72,15 +72,15 @@ def magnifier_place():
 
 def magnifier_cells(frame, place):
     """The colours at the centres of the magnifier's 11 x 11 cells in `frame`. The cells
-    fill a square inside a dark frame at the window's left, its side the window's height
-    less the frame; whatever the window shows beside them is not read."""
-    x, y, _, height = (round(v * SCALE) for v in place)
-    middle = y + height // 2
+    fill a square inside a dark frame at the window's top, its side the window's width
+    less the frame; the band of text below them is not read."""
+    x, y, width, _ = (round(v * SCALE) for v in place)
+    middle = y + width // 2
     border = 0
-    while border < height // 4 and max(frame.at(x + border, middle) or (0, 0, 0)) < 40:
+    while border < width // 4 and max(frame.at(x + border, middle) or (0, 0, 0)) < 40:
         border += 1
-    cell = (height - 2 * border) / (2 * RADIUS + 1)
-    assert cell >= 4, f"no cells in a magnifier {height} pixels high with a {border} frame"
+    cell = (width - 2 * border) / (2 * RADIUS + 1)
+    assert cell >= 4, f"no cells in a magnifier {width} pixels wide with a {border} frame"
     return [[frame.at(int(x + border + (i + 0.5) * cell), int(y + border + (j + 0.5) * cell))
              for i in range(2 * RADIUS + 1)]
             for j in range(2 * RADIUS + 1)]
