@@ -17,6 +17,7 @@ import os
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source folder
 sys.path.insert(0, sys.argv[4])
 import picking_test as desk  # noqa: E402  (the same PROGRAM TOOLS SCALE arguments)
 
