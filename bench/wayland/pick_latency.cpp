@@ -41,6 +41,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/x_window_named.h"
 #include "support/xcb_reply.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -149,36 +150,9 @@ public:
         return std::pair<int, int>{reply->root_x, reply->root_y};
     }
 
-    struct Program {
-        xcb_window_t window;
-        std::pair<int, int> origin;  // the client area's top-left corner on the root
-    };
-    // The program's window once it is viewable.
-    [[nodiscard]] std::optional<Program> FindProgram() const {
-        const ReplyPtr<xcb_query_tree_reply_t> tree{
-            xcb_query_tree_reply(c_, xcb_query_tree(c_, screen_->root), nullptr)};
-        if (!tree) return std::nullopt;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            const ReplyPtr<xcb_get_window_attributes_reply_t> attributes{
-                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]),
-                                                nullptr)};
-            const ReplyPtr<xcb_get_property_reply_t> name{
-                xcb_get_property_reply(c_,
-                                       xcb_get_property(c_, 0, children[i], XCB_ATOM_WM_NAME,
-                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-                                       nullptr)};
-            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !name) continue;
-            const std::string_view title(
-                static_cast<const char*>(xcb_get_property_value(name.get())),
-                static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
-            if (title != kCaption) continue;
-            const ReplyPtr<xcb_translate_coordinates_reply_t> origin{
-                xcb_translate_coordinates_reply(
-                    c_, xcb_translate_coordinates(c_, children[i], screen_->root, 0, 0), nullptr)};
-            if (origin) return Program{children[i], {origin->dst_x, origin->dst_y}};
-        }
-        return std::nullopt;
+    // The program's window once it is viewable, with its client area's place on the root.
+    [[nodiscard]] std::optional<xtest::WindowPlace> FindProgram() const {
+        return xtest::ViewableWindowNamed(c_, screen_->root, kCaption, screen_->root);
     }
 
 private:
@@ -464,13 +438,13 @@ int main(int argc, char* argv[]) {
     const std::string placeIt = "swaymsg '[pid=" + std::to_string(program.Pid()) +
                                 "]' move absolute position " + std::to_string(kProgramX) + " " +
                                 std::to_string(kProgramY) + " >/dev/null 2>&1";
-    std::optional<XSide::Program> found;
+    std::optional<xtest::WindowPlace> found;
     if (!WaitFor(
             [&] {
                 std::this_thread::sleep_for(20ms);
                 found = x.FindProgram();
                 if (!found) return !program.Running();
-                if (found->origin != std::pair<int, int>{kProgramX, kProgramY}) {
+                if (std::pair(found->x, found->y) != std::pair(kProgramX, kProgramY)) {
                     (void)std::system(placeIt.c_str());
                     return false;
                 }

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/x_window_named.h"
 #include "support/xcb_reply.h"
 
 extern char** environ;
@@ -93,32 +94,9 @@ public:
         xcb_flush(c_);
     }
 
-    // The client area's top-left corner on the root once the program's window is viewable.
-    [[nodiscard]] std::optional<xcb_translate_coordinates_reply_t> FindWindow() const {
-        const ReplyPtr<xcb_query_tree_reply_t> tree{
-            xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr)};
-        if (!tree) return std::nullopt;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            const ReplyPtr<xcb_get_window_attributes_reply_t> attributes{
-                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]),
-                                                nullptr)};
-            const ReplyPtr<xcb_get_property_reply_t> name{
-                xcb_get_property_reply(c_,
-                                       xcb_get_property(c_, 0, children[i], XCB_ATOM_WM_NAME,
-                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-                                       nullptr)};
-            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !name) continue;
-            const std::string_view title(
-                static_cast<const char*>(xcb_get_property_value(name.get())),
-                static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
-            if (title != kCaption) continue;
-            const ReplyPtr<xcb_translate_coordinates_reply_t> origin{
-                xcb_translate_coordinates_reply(
-                    c_, xcb_translate_coordinates(c_, children[i], root_, 0, 0), nullptr)};
-            if (origin) return *origin.get();
-        }
-        return std::nullopt;
+    // The program's window once it is viewable, with its client area's place on the root.
+    [[nodiscard]] std::optional<xtest::WindowPlace> FindWindow() const {
+        return xtest::ViewableWindowNamed(c_, root_, kCaption, root_);
     }
 
 private:
@@ -185,7 +163,7 @@ int main(int argc, char* argv[]) {
     }
 
     Child program(argv[1]);
-    std::optional<xcb_translate_coordinates_reply_t> client;
+    std::optional<xtest::WindowPlace> client;
     if (!WaitFor(
             [&] {
                 std::this_thread::sleep_for(20ms);
@@ -195,9 +173,9 @@ int main(int argc, char* argv[]) {
         !client)
         return Fail("the program's window did not appear");
     std::this_thread::sleep_for(300ms);  // its first paint
-    const int swatchX = client->dst_x + kSwatchX, swatchY = client->dst_y + kSwatchY;
+    const int swatchX = client->x + kSwatchX, swatchY = client->y + kSwatchY;
 
-    display.Fake(XCB_MOTION_NOTIFY, 0, client->dst_x + kArrowX, client->dst_y + kArrowY);
+    display.Fake(XCB_MOTION_NOTIFY, 0, client->x + kArrowX, client->y + kArrowY);
     display.Fake(XCB_BUTTON_PRESS, 1);
     std::this_thread::sleep_for(50ms);
 

@@ -12,14 +12,6 @@ namespace xtest {
 
 namespace {
 
-struct Free {
-    void operator()(void* p) const noexcept { std::free(p); }
-};
-template <class T>
-std::unique_ptr<T, Free> Own(T* p) {
-    return std::unique_ptr<T, Free>(p);
-}
-
 std::optional<std::uint8_t> KeycodeOf(xcb_connection_t* c, std::uint32_t keysym) {
     const xcb_setup_t* setup = xcb_get_setup(c);
     const int first = setup->min_keycode;
@@ -99,45 +91,8 @@ std::optional<std::string> ClipboardText(XSession& x) {
     return text;
 }
 
-namespace {
-
-// Searches below `parent`, into window managers' frames too.
-std::optional<WindowPlace> ViewableBelow(XSession& x, xcb_window_t parent, const std::string& name,
-                                         int depth) {
-    xcb_connection_t* c = x.Connection();
-    auto tree = Own(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
-    if (!tree) return std::nullopt;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        auto attributes = Own(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        auto title = Own(xcb_get_property_reply(
-            c,
-            xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-            nullptr));
-        if (title && title->format == 8 &&
-            std::string_view(
-                static_cast<const char*>(xcb_get_property_value(title.get())),
-                static_cast<std::size_t>(xcb_get_property_value_length(title.get()))) == name) {
-            auto geometry =
-                Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
-            auto onRoot = Own(xcb_translate_coordinates_reply(
-                c, xcb_translate_coordinates(c, children[i], x.Root(), 0, 0), nullptr));
-            if (!geometry || !onRoot) continue;
-            return WindowPlace{onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height};
-        }
-        if (depth > 0) {
-            if (auto found = ViewableBelow(x, children[i], name, depth - 1)) return found;
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<WindowPlace> ViewableWindowNamed(XSession& x, const std::string& name) {
-    return ViewableBelow(x, x.Root(), name, 2);
+    return ViewableWindowNamed(x.Connection(), x.Root(), name, x.Root());
 }
 
 }  // namespace xtest

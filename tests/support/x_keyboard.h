@@ -10,6 +10,7 @@
 #include <string>
 
 #include "x_session.h"
+#include "x_window_named.h"
 
 namespace xtest {
 
@@ -36,12 +37,6 @@ inline constexpr std::uint32_t kKeyEscape = 0xff1b;
 
 // A viewable window with this WM_NAME, top-level or in a window manager's
 // frame: its place on the root.
-struct WindowPlace {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
 [[nodiscard]] std::optional<WindowPlace> ViewableWindowNamed(XSession& x, const std::string& name);
 
 }  // namespace xtest
