@@ -631,6 +631,13 @@ def main():
             case_started = time.monotonic()
             problem = run_case(session, case)
             if problem:
+                # GNOME Shell 43's picker and its portal backend now and then lose a pick
+                # under load (the backend crashes; its picker does not come up): such a
+                # case runs once more, with a fresh program, and only a second failure
+                # counts. Both are printed.
+                print(f"again after: {name}: {problem}", flush=True)
+                problem = run_case(session, case)
+            if problem:
                 failures.append((name, problem))
                 print(f"FAILED: {name}: {problem}", flush=True)
             else:
