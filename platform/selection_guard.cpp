@@ -3,17 +3,30 @@
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 namespace {
+
+// A requestor asks for a handful of forms; a longer list is refused unread.
+constexpr std::uint32_t kMostPairs = 64;
+// What one second's MULTIPLE requests may cost us and the server: one unit a
+// request and one a pair. A burst beyond it is refused until the next second.
+constexpr int kWorkPerSecond = 4096;
+// Larger texts go as plain requests, which Qt sends in parts.
+constexpr std::size_t kMostBytes = 64 * 1024;
 
 struct FreeDeleter {
     void operator()(void* reply) const { std::free(reply); }
@@ -30,9 +43,32 @@ std::array<char, 32> Padded(const Event& event) {
     return bytes;
 }
 
+class WorkBudget {
+public:
+    [[nodiscard]] bool Take(int units) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - since_ >= std::chrono::seconds(1)) {
+            since_ = now;
+            left_ = kWorkPerSecond;
+        }
+        if (left_ < units) {
+            return false;
+        }
+        left_ -= units;
+        return true;
+    }
+
+private:
+    std::chrono::steady_clock::time_point since_{};
+    int left_ = 0;
+};
+
 class SelectionGuard final : public QAbstractNativeEventFilter {
 public:
-    explicit SelectionGuard(xcb_connection_t* connection) : c_(connection) {}
+    explicit SelectionGuard(xcb_connection_t* connection)
+        : c_(connection),
+          idBase_(xcb_get_setup(connection)->resource_id_base),
+          idMask_(xcb_get_setup(connection)->resource_id_mask) {}
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") {
@@ -43,128 +79,196 @@ public:
             return false;
         }
         const auto& request = *static_cast<const xcb_selection_request_event_t*>(message);
-        if (IsEndOfHold(*event, request)) {
-            Release();
+        // The server names the owner it found; any other client may send the
+        // event itself and name any window, or none.
+        if (!IsOurs(request.owner)) {
             return true;
         }
-        if (!IsMultipleForUs(request)) {
+        if (!interned_) {
+            InternAtoms();
+        }
+        if (atoms_[kMultiple] == XCB_ATOM_NONE || request.target != atoms_[kMultiple]) {
             return false;
         }
-        Hold();
-        if (WellFormed(request)) {
-            // Qt reads the property again right after this returns. The hold
-            // keeps other clients from rewriting it in between, and lasts
-            // until the marker sent now comes back, after Qt's read.
-            SendEndOfHold(request);
-            return false;
-        }
-        Release();
-        Refuse(request);
+        AnswerMultiple(request);
         return true;
     }
 
 private:
+    enum AtomIndex {
+        kClipboard,
+        kMultiple,
+        kAtomPair,
+        kTargets,
+        kUtf8String,
+        kText,
+        kTextPlain,
+        kTextPlainUtf8,
+        kAtomCount
+    };
+
     void InternAtoms() {
-        constexpr std::array<std::string_view, 3> names{"CLIPBOARD", "MULTIPLE", "ATOM_PAIR"};
-        std::array<xcb_intern_atom_cookie_t, 3> cookies{};
+        constexpr std::array<std::string_view, kAtomCount> names{
+            "CLIPBOARD",   "MULTIPLE", "ATOM_PAIR",  "TARGETS",
+            "UTF8_STRING", "TEXT",     "text/plain", "text/plain;charset=utf-8"};
+        std::array<xcb_intern_atom_cookie_t, kAtomCount> cookies{};
         for (std::size_t i = 0; i < names.size(); ++i) {
             cookies[i] = xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(names[i].size()),
                                          names[i].data());
         }
-        std::array<xcb_atom_t, 3> atoms{};
         for (std::size_t i = 0; i < names.size(); ++i) {
             const ReplyPtr<xcb_intern_atom_reply_t> reply(
                 xcb_intern_atom_reply(c_, cookies[i], nullptr));
-            atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+            atoms_[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         }
-        clipboard_ = atoms[0];
-        multiple_ = atoms[1];
-        atomPair_ = atoms[2];
         interned_ = true;
     }
 
-    bool IsMultipleForUs(const xcb_selection_request_event_t& request) {
-        if (!interned_) {
-            InternAtoms();
+    // Every resource this connection makes carries its id base.
+    [[nodiscard]] bool IsOurs(xcb_window_t window) const {
+        return window != XCB_WINDOW_NONE && (window & ~idMask_) == idBase_;
+    }
+
+    // As if each pair had come as a request of its own, from the one read of
+    // the list: a client that rewrites it meanwhile changes nothing.
+    void AnswerMultiple(const xcb_selection_request_event_t& request) {
+        if (request.property == XCB_ATOM_NONE || !budget_.Take(1)) {
+            Notify(request, XCB_ATOM_NONE);
+            return;
         }
-        return multiple_ != XCB_ATOM_NONE && request.target == multiple_ &&
-               (request.selection == XCB_ATOM_PRIMARY || request.selection == clipboard_);
+        const std::optional<QString> text = OwnText(request.selection);
+        std::optional<std::vector<xcb_atom_t>> pairs;
+        if (text) {
+            pairs = ReadPairs(request);
+        }
+        if (!pairs || !budget_.Take(static_cast<int>(pairs->size() / 2))) {
+            Notify(request, XCB_ATOM_NONE);
+            return;
+        }
+        bool anyFailed = false;
+        for (std::size_t i = 0; i < pairs->size(); i += 2) {
+            xcb_atom_t& target = (*pairs)[i];
+            xcb_atom_t& property = (*pairs)[i + 1];
+            if (property == request.property ||
+                !Convert(request.requestor, target, property, *text)) {
+                // The ICCCM marks a failed pair with None; requestors read
+                // either atom, so both say so.
+                target = XCB_ATOM_NONE;
+                property = XCB_ATOM_NONE;
+                anyFailed = true;
+            }
+        }
+        if (anyFailed) {
+            Discard(xcb_change_property_checked(
+                c_, XCB_PROP_MODE_REPLACE, request.requestor, request.property, atoms_[kAtomPair],
+                32, static_cast<std::uint32_t>(pairs->size()), pairs->data()));
+        }
+        Notify(request, request.property);
+    }
+
+    // What we copied to `selection`, if it is still ours. Qt returns another
+    // owner's selection as an object that would ask that owner and wait for
+    // it, so that one is not touched.
+    [[nodiscard]] std::optional<QString> OwnText(xcb_atom_t selection) const {
+        if (qGuiApp == nullptr) {
+            return std::nullopt;
+        }
+        QClipboard::Mode mode = QClipboard::Clipboard;
+        if (selection == XCB_ATOM_PRIMARY) {
+            mode = QClipboard::Selection;
+        } else if (selection != atoms_[kClipboard]) {
+            return std::nullopt;
+        }
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
+        if (data == nullptr || data->inherits("QInternalMimeData") || !data->hasText()) {
+            return std::nullopt;
+        }
+        return data->text();
     }
 
     // The ICCCM's form: a non-empty list of (target, property) pairs of atoms.
-    bool WellFormed(const xcb_selection_request_event_t& request) {
-        if (request.property == XCB_ATOM_NONE) {
-            return false;
-        }
-        // Length 0 asks for the type, the format and the size only.
+    [[nodiscard]] std::optional<std::vector<xcb_atom_t>> ReadPairs(
+        const xcb_selection_request_event_t& request) {
+        xcb_generic_error_t* error = nullptr;
         const ReplyPtr<xcb_get_property_reply_t> reply(
             xcb_get_property_reply(c_,
                                    xcb_get_property(c_, 0, request.requestor, request.property,
-                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
-                                   nullptr));
-        constexpr std::uint32_t kPairBytes = 8;
-        return reply && reply->type == atomPair_ && reply->format == 32 && reply->bytes_after > 0 &&
-               reply->bytes_after % kPairBytes == 0;
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 2 * kMostPairs),
+                                   &error));
+        std::free(error);
+        if (!reply || reply->type != atoms_[kAtomPair] || reply->format != 32 ||
+            reply->bytes_after != 0) {
+            return std::nullopt;
+        }
+        const auto* first = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const std::uint32_t count = reply->value_len;
+        if (count == 0 || count % 2 != 0) {
+            return std::nullopt;
+        }
+        return std::vector<xcb_atom_t>(first, first + count);
     }
 
-    // No conversion happened: property None, as for any malformed request.
-    void Refuse(const xcb_selection_request_event_t& request) {
+    // The forms that Qt offers for text, less TIMESTAMP, which only Qt knows.
+    bool Convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property,
+                 const QString& text) {
+        if (target == XCB_ATOM_NONE || property == XCB_ATOM_NONE) {
+            return false;
+        }
+        if (target == atoms_[kTargets]) {
+            const std::array<xcb_atom_t, 7> forms{
+                atoms_[kTargets], atoms_[kMultiple],  atoms_[kUtf8String],   XCB_ATOM_STRING,
+                atoms_[kText],    atoms_[kTextPlain], atoms_[kTextPlainUtf8]};
+            Write(requestor, property, XCB_ATOM_ATOM, 32, forms.size(), forms.data());
+            return true;
+        }
+        QByteArray bytes;
+        xcb_atom_t type = target;
+        if (target == atoms_[kUtf8String] || target == atoms_[kTextPlain] ||
+            target == atoms_[kTextPlainUtf8]) {
+            bytes = text.toUtf8();
+        } else if (target == XCB_ATOM_STRING || target == atoms_[kText]) {
+            bytes = text.toLatin1();  // the ICCCM's STRING
+            type = XCB_ATOM_STRING;
+        } else {
+            return false;
+        }
+        const auto size = static_cast<std::size_t>(bytes.size());
+        if (size > kMostBytes) {
+            return false;
+        }
+        Write(requestor, property, type, 8, size, bytes.constData());
+        return true;
+    }
+
+    void Write(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, std::uint8_t format,
+               std::size_t count, const void* data) {
+        Discard(xcb_change_property_checked(c_, XCB_PROP_MODE_REPLACE, requestor, property, type,
+                                            format, static_cast<std::uint32_t>(count), data));
+    }
+
+    // Property None: no conversion happened.
+    void Notify(const xcb_selection_request_event_t& request, xcb_atom_t property) {
         xcb_selection_notify_event_t notify{};
         notify.response_type = XCB_SELECTION_NOTIFY;
         notify.time = request.time;
         notify.requestor = request.requestor;
         notify.selection = request.selection;
         notify.target = request.target;
-        notify.property = XCB_ATOM_NONE;
-        // A requestor that has gone already earns no error message.
-        const xcb_void_cookie_t sent = xcb_send_event_checked(
-            c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, Padded(notify).data());
-        xcb_discard_reply(c_, sent.sequence);
+        notify.property = property;
+        Discard(xcb_send_event_checked(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                                       Padded(notify).data()));
         xcb_flush(c_);
     }
 
-    void Hold() {
-        if (holds_++ == 0) {
-            xcb_grab_server(c_);
-        }
-    }
-
-    void Release() {
-        if (holds_ > 0 && --holds_ == 0) {
-            xcb_ungrab_server(c_);
-            xcb_flush(c_);
-        }
-    }
-
-    // A selection request to our own window, with no requestor and no target.
-    // Nothing of another client's can reach us while the server is held, and
-    // Qt passes selection requests on even while it waits for a clipboard of
-    // its own, so this comes back, in order, wherever Qt is.
-    void SendEndOfHold(const xcb_selection_request_event_t& request) {
-        xcb_selection_request_event_t marker{};
-        marker.response_type = XCB_SELECTION_REQUEST;
-        marker.owner = request.owner;
-        marker.requestor = XCB_WINDOW_NONE;
-        marker.selection = request.selection;
-        marker.target = XCB_ATOM_NONE;
-        marker.property = XCB_ATOM_NONE;
-        xcb_send_event(c_, 0, request.owner, XCB_EVENT_MASK_NO_EVENT, Padded(marker).data());
-        xcb_flush(c_);
-    }
-
-    [[nodiscard]] bool IsEndOfHold(const xcb_generic_event_t& event,
-                                   const xcb_selection_request_event_t& request) const {
-        constexpr std::uint8_t kSent = 0x80;
-        return holds_ > 0 && (event.response_type & kSent) != 0 &&
-               request.requestor == XCB_WINDOW_NONE && request.target == XCB_ATOM_NONE;
-    }
+    // A requestor that has gone already earns no error message.
+    void Discard(xcb_void_cookie_t cookie) { xcb_discard_reply(c_, cookie.sequence); }
 
     xcb_connection_t* c_;
+    std::uint32_t idBase_;
+    std::uint32_t idMask_;
     bool interned_ = false;
-    xcb_atom_t clipboard_ = XCB_ATOM_NONE;
-    xcb_atom_t multiple_ = XCB_ATOM_NONE;
-    xcb_atom_t atomPair_ = XCB_ATOM_NONE;
-    int holds_ = 0;  // requests passed to Qt whose marker has not come back yet
+    std::array<xcb_atom_t, kAtomCount> atoms_{};
+    WorkBudget budget_;
 };
 
 }  // namespace

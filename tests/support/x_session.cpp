@@ -1,5 +1,7 @@
 #include "x_session.h"
 
+#include <poll.h>
+#include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
@@ -19,6 +21,30 @@ std::int16_t Coord(int value) { return static_cast<std::int16_t>(value); }
 std::uint16_t Extent(int value) { return static_cast<std::uint16_t>(value); }
 
 }  // namespace
+
+bool AnswersWithin(xcb_connection_t* c, std::chrono::milliseconds timeout) {
+    const unsigned int sequence = xcb_get_input_focus(c).sequence;
+    xcb_flush(c);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    pollfd socket{xcb_get_file_descriptor(c), POLLIN, 0};
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(c, sequence, &reply, &error) != 0) {
+            const bool answered = reply != nullptr;
+            std::free(reply);
+            std::free(error);
+            return answered;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            xcb_discard_reply(c, sequence);
+            return false;
+        }
+        poll(&socket, 1, static_cast<int>(left.count()) + 1);
+    }
+}
 
 XSession::XSession() {
     int screenNumber = 0;

@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ struct CursorImage {
         return argb[static_cast<std::size_t>(y * width + x)];
     }
 };
+
+// A round trip on `c` that gives up after `timeout`: false when the server has
+// not answered by then, as while another client holds it grabbed.
+[[nodiscard]] bool AnswersWithin(xcb_connection_t* c, std::chrono::milliseconds timeout);
 
 class XSession {
 public:
@@ -88,6 +93,10 @@ public:
     [[nodiscard]] xcb_window_t Root() const { return screen_->root; }
     // A round trip: every request sent before it has been carried out.
     void Sync();
+    // Sync with a time-out, see AnswersWithin.
+    [[nodiscard]] bool Answers(std::chrono::milliseconds timeout) {
+        return AnswersWithin(connection_, timeout);
+    }
 
 private:
     [[nodiscard]] std::uint32_t PixelValue(Rgb colour) const;

@@ -1,14 +1,20 @@
 // Other X clients asking the real program for its selections the ICCCM way,
-// well-formed and malformed. A MULTIPLE request names its conversions in an
-// ATOM_PAIR property on the requestor's window; one whose property holds an odd
-// number of atoms, or is missing or of another type, is answered as failed
-// (property None), a well-formed one is converted, and the program lives on.
+// well-formed and malformed, and forging or flooding such requests. A MULTIPLE
+// request names its conversions in an ATOM_PAIR property on the requestor's
+// window; one whose property holds an odd number of atoms, or is missing or of
+// another type, or too long, is answered as failed (property None), a
+// well-formed one is converted, and the program lives on. Whatever another
+// client sends, the server keeps answering everyone else.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,35 +109,63 @@ public:
         }
     }
 
-    // Sends ConvertSelection(selection, MULTIPLE) `times` times and waits for
-    // every answer: how many named the request's property, how many None.
+    // A well-formed list of `pairs` pairs (UTF8_STRING, text), written in parts
+    // as no single request may be that long.
+    void SetManyPairs(std::size_t pairs) {
+        xcb_delete_property(c_, window_, request);
+        const std::size_t part =
+            std::min<std::size_t>((xcb_get_maximum_request_length(c_) - 16) / 2, 1u << 20);
+        const std::vector<xcb_atom_t> atoms = [&] {
+            std::vector<xcb_atom_t> some;
+            for (std::size_t i = 0; i < part; ++i) some.insert(some.end(), {utf8, text});
+            return some;
+        }();
+        for (std::size_t written = 0; written < pairs; written += part) {
+            const auto count = static_cast<std::uint32_t>(2 * std::min(part, pairs - written));
+            xcb_change_property(c_, XCB_PROP_MODE_APPEND, window_, request, atomPair, 32, count,
+                                atoms.data());
+        }
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+
+    // What came back for MULTIPLE requests: how many answers named the
+    // request's property, how many None.
     struct Answers {
         int converted = 0;
         int refused = 0;
+        [[nodiscard]] int Total() const { return converted + refused; }
     };
-    Answers AskMultiple(xcb_atom_t selection, int times = 1) {
+    // Sends ConvertSelection(selection, MULTIPLE) `times` times.
+    void SendMultiple(xcb_atom_t selection, int times = 1) {
         for (int i = 0; i < times; ++i) {
             xcb_convert_selection(c_, window_, selection, multiple, request, XCB_CURRENT_TIME);
         }
         xcb_flush(c_);
-        Answers answers;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (answers.converted + answers.refused < times &&
-               std::chrono::steady_clock::now() < deadline) {
-            auto event = Own(xcb_poll_for_event(c_));
-            if (!event) {
-                if (xcb_connection_has_error(c_) != 0) break;
-                std::this_thread::sleep_for(1ms);
-                continue;
-            }
+    }
+    // Adds the answers that have arrived by now to `answers`; false if none had.
+    bool TakeAnswers(Answers& answers) {
+        bool any = false;
+        while (auto event = Own(xcb_poll_for_event(c_))) {
             if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY) continue;
             const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
             if (notify->requestor != window_ || notify->target != multiple) continue;
+            any = true;
             if (notify->property == XCB_ATOM_NONE) {
                 ++answers.refused;
             } else if (notify->property == request) {
                 ++answers.converted;
             }
+        }
+        return any;
+    }
+    // Sends the requests and waits for every answer.
+    Answers AskMultiple(xcb_atom_t selection, int times = 1) {
+        SendMultiple(selection, times);
+        Answers answers;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (answers.Total() < times && std::chrono::steady_clock::now() < deadline &&
+               xcb_connection_has_error(c_) == 0) {
+            if (!TakeAnswers(answers)) std::this_thread::sleep_for(1ms);
         }
         return answers;
     }
@@ -173,10 +207,17 @@ private:
     xcb_window_t window_ = XCB_WINDOW_NONE;
 };
 
+xcb_window_t SelectionOwner(xcb_connection_t* c, xcb_atom_t selection) {
+    auto reply =
+        Own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+}
+
 class Clipboard : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(x.Problem(), "");
+        ASSERT_EQ(watcher.Problem(), "");
         ASSERT_EQ(program.Start(x), "");
         // With no window manager the keyboard follows the pointer.
         ASSERT_TRUE(x.MoveTo(OnScreen({kSwatch.x + 14, kSwatch.y + 22})));
@@ -194,7 +235,29 @@ protected:
         EXPECT_EQ(xtest::ClipboardText(x).value_or("no answer"), copied);
     }
 
+    // Another client's round trip comes back. Where it does not, the program
+    // holds the server, so it is ended to free the server for the rest.
+    [[nodiscard]] bool ServerAnswers() {
+        if (watcher.Answers(5s)) return true;
+        kill(program.Pid(), SIGCONT);
+        program.Stop();
+        return false;
+    }
+
+    // A paste in two forms at once still gets the copy. After a burst the
+    // program may refuse for the rest of that second, so it is asked again.
+    void ExpectMultipleServed() {
+        Requestor client(x.Connection());
+        client.SetRequest(Shape::Pairs, {client.utf8, client.text});
+        EXPECT_TRUE(
+            WaitFor([&] { return client.AskMultiple(client.clipboard).converted == 1; }, 10s))
+            << "a well-formed MULTIPLE request is no longer converted";
+        const auto text = client.Read(client.text);
+        EXPECT_EQ(text.has_value() ? text->bytes : "nothing", copied);
+    }
+
     xtest::XSession x;
+    xtest::XSession watcher;  // only checks that the server answers
     xtest::RealProgram program;
     std::string copied;  // the HTML form that Ctrl+C put on the clipboard
 };
@@ -248,6 +311,44 @@ TEST_F(Clipboard, WellFormedMultipleIsConverted) {
     ExpectAliveAndServing();
 }
 
+// A form the program does not offer fails alone: the ICCCM marks its pair with
+// None in the list, and the other pairs are converted.
+TEST_F(Clipboard, UnknownFormFailsAlone) {
+    Requestor client(x.Connection());
+    const xcb_atom_t png = Atom(x.Connection(), "image/png");
+    client.SetRequest(Shape::Pairs, {png, client.list, client.utf8, client.text});
+    const Requestor::Answers answers = client.AskMultiple(client.clipboard);
+    EXPECT_EQ(answers.converted, 1);
+    EXPECT_FALSE(client.Read(client.list).has_value());
+    const auto text = client.Read(client.text);
+    EXPECT_EQ(text.has_value() ? text->bytes : "nothing", copied);
+    const auto list = client.Read(client.request);
+    ASSERT_TRUE(list.has_value());
+    std::vector<xcb_atom_t> atoms(list->bytes.size() / sizeof(xcb_atom_t));
+    std::memcpy(atoms.data(), list->bytes.data(), atoms.size() * sizeof(xcb_atom_t));
+    EXPECT_EQ(atoms,
+              (std::vector<xcb_atom_t>{XCB_ATOM_NONE, XCB_ATOM_NONE, client.utf8, client.text}));
+}
+
+// A requestor asks for a few forms at once; a list of more than 64 pairs is
+// refused whole, unread.
+TEST_F(Clipboard, AtMostSixtyFourPairs) {
+    Requestor client(x.Connection());
+    for (const int pairs : {64, 65}) {
+        SCOPED_TRACE(pairs);
+        std::vector<xcb_atom_t> atoms;
+        for (int i = 0; i < pairs; ++i) {
+            atoms.insert(atoms.end(),
+                         {client.utf8, client.texts[static_cast<std::size_t>(i % 16)]});
+        }
+        client.SetRequest(Shape::Pairs, atoms);
+        const Requestor::Answers answers = client.AskMultiple(client.clipboard);
+        EXPECT_EQ(answers.converted, pairs <= 64 ? 1 : 0);
+        EXPECT_EQ(answers.refused, pairs <= 64 ? 0 : 1);
+    }
+    ExpectAliveAndServing();
+}
+
 // Qt's own handling of such a request writes past its buffer, by four bytes:
 // a few hundred of them, of a few lengths, used to corrupt the heap.
 TEST_F(Clipboard, HundredsOfOddRequestsAmongEvenOnes) {
@@ -271,7 +372,8 @@ TEST_F(Clipboard, HundredsOfOddRequestsAmongEvenOnes) {
 
 // Another client rewrites the list between seven and eight atoms while the
 // requests come in. The program converts only the eight: a conversion that
-// left the fourth pair's property unwritten was made from the odd list.
+// left the fourth pair's property unwritten was made from the odd list, as
+// when the list is read twice and rewritten in between.
 TEST_F(Clipboard, PropertyRewrittenWhileTheRequestsArrive) {
     Requestor client(x.Connection());
     xtest::XSession other;
@@ -330,6 +432,147 @@ TEST_F(Clipboard, PrimaryIsGuardedLikeTheClipboard) {
     const Requestor::Answers odd = client.AskMultiple(XCB_ATOM_PRIMARY, 300);
     EXPECT_EQ(odd.refused, 300);
     EXPECT_EQ(odd.converted, 0);
+    ExpectAliveAndServing();
+}
+
+// Any client can send a SelectionRequest of its own making, naming any window
+// as the selection's owner. One that is not the program's own is ignored; the
+// server goes on answering everyone, and the clipboard keeps working.
+enum class ForgedOwner { Root, None, AnotherClientsWindow, TheProgramsWindow };
+
+struct ForgedCase {
+    std::string name;
+    ForgedOwner owner;
+    bool converted;  // answered as a request from the server would be
+};
+
+class ForgedMultiple : public Clipboard, public ::testing::WithParamInterface<ForgedCase> {};
+
+TEST_P(ForgedMultiple, LeavesTheServerAnswering) {
+    // Off the program's window: an event sent to window None goes to the
+    // window under the pointer.
+    ASSERT_TRUE(x.MoveTo({1100, 900}));
+    Requestor forged(x.Connection());
+    forged.SetRequest(Shape::Pairs, {forged.utf8, forged.text});
+    Requestor client(x.Connection());
+    client.SetRequest(Shape::Pairs, {client.utf8, client.text});
+    const xcb_window_t programs = SelectionOwner(x.Connection(), forged.clipboard);
+    ASSERT_NE(programs, XCB_WINDOW_NONE);
+
+    xcb_selection_request_event_t event{};
+    event.response_type = XCB_SELECTION_REQUEST;
+    event.time = XCB_CURRENT_TIME;
+    event.owner = [&] {
+        switch (GetParam().owner) {
+            case ForgedOwner::Root:
+                return x.Root();
+            case ForgedOwner::None:
+                return xcb_window_t{XCB_WINDOW_NONE};
+            case ForgedOwner::AnotherClientsWindow:
+                return forged.Window();
+            case ForgedOwner::TheProgramsWindow:
+                break;
+        }
+        return programs;
+    }();
+    event.requestor = forged.Window();
+    event.selection = forged.clipboard;
+    event.target = forged.multiple;
+    event.property = forged.request;
+    {
+        // A client of its own that sends the event and goes.
+        xtest::XSession sender;
+        ASSERT_EQ(sender.Problem(), "");
+        std::array<char, 32> bytes{};
+        std::memcpy(bytes.data(), &event, sizeof event);
+        xcb_send_event(sender.Connection(), 0, programs, XCB_EVENT_MASK_NO_EVENT, bytes.data());
+        static_cast<void>(sender.Answers(5s));
+    }
+    // The program answers in turn, so once a later request has its answer the
+    // forged one has been dealt with.
+    const Requestor::Answers later = client.AskMultiple(client.clipboard);
+    ASSERT_TRUE(ServerAnswers()) << "the server stopped answering other clients";
+    EXPECT_EQ(later.converted, 1);
+    const auto text = client.Read(client.text);
+    EXPECT_EQ(text.has_value() ? text->bytes : "nothing", copied);
+    EXPECT_EQ(forged.Read(forged.text).has_value(), GetParam().converted);
+    ExpectAliveAndServing();
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Owners, ForgedMultiple, ::testing::Values(
+    ForgedCase{"root", ForgedOwner::Root, false},
+    ForgedCase{"none", ForgedOwner::None, false},
+    ForgedCase{"another_clients_window", ForgedOwner::AnotherClientsWindow, false},
+    ForgedCase{"the_programs_window", ForgedOwner::TheProgramsWindow, true}),
+    testsupport::CaseName<ForgedCase>);
+// clang-format on
+
+// Many requests at once, or very long ones, all waiting for the program while it
+// was busy (stopped here): while it works through them, the server answers
+// others, and every request gets its answer.
+struct FloodCase {
+    std::string name;
+    int requests;
+    std::size_t pairs;  // per request; 0 for the short list of two
+};
+
+class MultipleFlood : public Clipboard, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(MultipleFlood, LeavesTheServerAnswering) {
+    Requestor client(x.Connection());
+    if (GetParam().pairs == 0) {
+        client.SetRequest(Shape::Pairs, {client.utf8, client.text, client.targets, client.list});
+    } else {
+        client.SetManyPairs(GetParam().pairs);
+    }
+    ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
+    client.SendMultiple(client.clipboard, GetParam().requests);
+    x.Sync();  // the server has queued every request for the program
+    ASSERT_EQ(kill(program.Pid(), SIGCONT), 0);
+
+    Requestor::Answers answers;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (answers.Total() < GetParam().requests && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(ServerAnswers())
+            << "the server stopped answering other clients after " << answers.Total();
+        if (!client.TakeAnswers(answers)) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(answers.Total(), GetParam().requests);
+    if (GetParam().pairs > 0) {
+        EXPECT_EQ(answers.refused, GetParam().requests) << "a list too long to convert";
+    }
+    ExpectMultipleServed();
+    ExpectAliveAndServing();
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Requests, MultipleFlood, ::testing::Values(
+    FloodCase{"fifty_thousand_requests", 50000, 0},
+    FloodCase{"twenty_lists_of_four_million_pairs", 20, 4000000}),
+    testsupport::CaseName<FloodCase>);
+// clang-format on
+
+// The program stopped in the middle of a burst holds nothing that others wait for.
+TEST_F(Clipboard, ProgramStoppedMidBurst) {
+    Requestor client(x.Connection());
+    client.SetRequest(Shape::Pairs, {client.utf8, client.text, client.targets, client.list});
+    constexpr int kBurst = 20000;
+    client.SendMultiple(client.clipboard, kBurst);
+    Requestor::Answers answers;
+    ASSERT_TRUE(WaitFor([&] { return client.TakeAnswers(answers); }, 10s))
+        << "the program does not answer";
+    ASSERT_EQ(kill(program.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(ServerAnswers()) << "the server waits for the stopped program";
+    ASSERT_EQ(kill(program.Pid(), SIGCONT), 0);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            client.TakeAnswers(answers);
+            return answers.Total() == kBurst;
+        },
+        60s))
+        << answers.Total() << " answers";
+    ExpectMultipleServed();
     ExpectAliveAndServing();
 }
 
