@@ -70,6 +70,24 @@ public:
           idBase_(xcb_get_setup(connection)->resource_id_base),
           idMask_(xcb_get_setup(connection)->resource_id_mask) {}
 
+    // Keeps what we copy as text, so that an answer never asks Qt's clipboard:
+    // for a selection another client took meanwhile, Qt hands out an object
+    // that would ask that client and wait for it.
+    void FollowCopies() {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QObject::connect(clipboard, &QClipboard::changed, qApp, [this, clipboard](auto mode) {
+            if (mode != QClipboard::Clipboard && mode != QClipboard::Selection) {
+                return;
+            }
+            const bool ours = mode == QClipboard::Clipboard ? clipboard->ownsClipboard()
+                                                            : clipboard->ownsSelection();
+            const QMimeData* data = ours ? clipboard->mimeData(mode) : nullptr;
+            static_assert(QClipboard::Clipboard == 0 && QClipboard::Selection == 1);
+            copies_[mode] =
+                data != nullptr && data->hasText() ? std::optional(data->text()) : std::nullopt;
+        });
+    }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t") {
             return false;
@@ -136,7 +154,7 @@ private:
             Notify(request, XCB_ATOM_NONE);
             return;
         }
-        const std::optional<QString> text = OwnText(request.selection);
+        const std::optional<QString> text = OwnText(request);
         std::optional<std::vector<xcb_atom_t>> pairs;
         if (text) {
             pairs = ReadPairs(request);
@@ -166,24 +184,24 @@ private:
         Notify(request, request.property);
     }
 
-    // What we copied to `selection`, if it is still ours. Qt returns another
-    // owner's selection as an object that would ask that owner and wait for
-    // it, so that one is not touched.
-    [[nodiscard]] std::optional<QString> OwnText(xcb_atom_t selection) const {
-        if (qGuiApp == nullptr) {
+    // What we copied to the request's selection, while the server still has
+    // the request's owner window own it.
+    [[nodiscard]] std::optional<QString> OwnText(const xcb_selection_request_event_t& request) {
+        const std::optional<QString>* copy = nullptr;
+        if (request.selection == atoms_[kClipboard]) {
+            copy = &copies_[QClipboard::Clipboard];
+        } else if (request.selection == XCB_ATOM_PRIMARY) {
+            copy = &copies_[QClipboard::Selection];
+        }
+        if (copy == nullptr || !*copy) {
             return std::nullopt;
         }
-        QClipboard::Mode mode = QClipboard::Clipboard;
-        if (selection == XCB_ATOM_PRIMARY) {
-            mode = QClipboard::Selection;
-        } else if (selection != atoms_[kClipboard]) {
+        const ReplyPtr<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+            c_, xcb_get_selection_owner(c_, request.selection), nullptr));
+        if (!owner || owner->owner != request.owner) {
             return std::nullopt;
         }
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData(mode);
-        if (data == nullptr || data->inherits("QInternalMimeData") || !data->hasText()) {
-            return std::nullopt;
-        }
-        return data->text();
+        return *copy;
     }
 
     // The ICCCM's form: a non-empty list of (target, property) pairs of atoms.
@@ -269,6 +287,7 @@ private:
     bool interned_ = false;
     std::array<xcb_atom_t, kAtomCount> atoms_{};
     WorkBudget budget_;
+    std::array<std::optional<QString>, 2> copies_;  // by QClipboard::Mode
 };
 
 }  // namespace
@@ -283,6 +302,7 @@ void GuardSelectionRequests() {
     if (guard == nullptr) {
         guard = new SelectionGuard(x11->connection());
         QCoreApplication::instance()->installNativeEventFilter(guard);
+        guard->FollowCopies();
     }
 }
 

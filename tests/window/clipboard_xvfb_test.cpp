@@ -435,6 +435,72 @@ TEST_F(Clipboard, PrimaryIsGuardedLikeTheClipboard) {
     ExpectAliveAndServing();
 }
 
+// When the program ends normally, Qt offers the copy to a clipboard manager,
+// which fetches it with a MULTIPLE request, as GNOME's does, before the program
+// goes.
+TEST_F(Clipboard, HandedToAClipboardManagerAtExit) {
+    xtest::XSession manager;
+    ASSERT_EQ(manager.Problem(), "");
+    xcb_connection_t* m = manager.Connection();
+    const xcb_atom_t clipboardManager = Atom(m, "CLIPBOARD_MANAGER");
+    const xcb_atom_t saveTargets = Atom(m, "SAVE_TARGETS");
+    Requestor fetcher(m);
+    fetcher.SetRequest(Shape::Pairs, {fetcher.utf8, fetcher.text});
+    xcb_set_selection_owner(m, fetcher.Window(), clipboardManager, XCB_CURRENT_TIME);
+    ASSERT_EQ(SelectionOwner(m, clipboardManager), fetcher.Window());
+
+    const auto window = xtest::ViewableWindowNamed(x, "Tintovo 3.0 by Quarnel");
+    ASSERT_TRUE(window.has_value());
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = window->window;
+    close.type = Atom(x.Connection(), "WM_PROTOCOLS");
+    close.data.data32[0] = Atom(x.Connection(), "WM_DELETE_WINDOW");
+    close.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.Connection(), 0, window->window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&close));
+    xcb_flush(x.Connection());
+
+    std::optional<xcb_selection_request_event_t> save;
+    Requestor::Answers answers;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            while (auto event = Own(xcb_poll_for_event(m))) {
+                if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST) continue;
+                const auto* request =
+                    reinterpret_cast<const xcb_selection_request_event_t*>(event.get());
+                if (request->selection == clipboardManager && request->target == saveTargets) {
+                    save = *request;
+                    fetcher.SendMultiple(fetcher.clipboard);
+                }
+            }
+            return save.has_value();
+        },
+        10s))
+        << "the program did not offer its copy to the clipboard manager";
+    ASSERT_TRUE(WaitFor([&] { return fetcher.TakeAnswers(answers); }, 10s))
+        << "no answer to the clipboard manager's request";
+    EXPECT_EQ(answers.converted, 1);
+    const auto text = fetcher.Read(fetcher.text);
+    EXPECT_EQ(text.has_value() ? text->bytes : "nothing", copied);
+
+    xcb_selection_notify_event_t saved{};
+    saved.response_type = XCB_SELECTION_NOTIFY;
+    saved.time = save->time;
+    saved.requestor = save->requestor;
+    saved.selection = save->selection;
+    saved.target = save->target;
+    saved.property = save->property;
+    std::array<char, 32> bytes{};
+    std::memcpy(bytes.data(), &saved, sizeof saved);
+    xcb_send_event(m, 0, save->requestor, XCB_EVENT_MASK_NO_EVENT, bytes.data());
+    xcb_flush(m);
+    const auto status = program.WaitExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running after the clipboard manager answered";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+}
+
 // Any client can send a SelectionRequest of its own making, naming any window
 // as the selection's owner. One that is not the program's own is ignored; the
 // server goes on answering everyone, and the clipboard keeps working.
