@@ -607,6 +607,10 @@ TEST_P(MultipleFlood, LeavesTheServerAnswering) {
     EXPECT_EQ(answers.Total(), GetParam().requests);
     if (GetParam().pairs > 0) {
         EXPECT_EQ(answers.refused, GetParam().requests) << "a list too long to convert";
+    } else {
+        // Converting them all would take more than half a minute of allowances.
+        EXPECT_GT(answers.refused, 0) << "no allowance per second";
+        EXPECT_GT(answers.converted, 0);
     }
     ExpectMultipleServed();
     ExpectAliveAndServing();
