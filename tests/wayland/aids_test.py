@@ -1,48 +1,26 @@
 #!/usr/bin/env python3
 """The drag's aids with the real program on a real Wayland desktop, run inside run-with-sway.
 
-    aids_test.py PROGRAM TOOLS_FOLDER SCALE HELPERS_FOLDER
+    aids_test.py PROGRAM TOOLS_FOLDER LAYOUT_TOOL SUPPORT_FOLDER SCALE
 
 sway lets the program capture the screen and move the pointer (wlr-screencopy and
 wlr-virtual-pointer), so during a drag the magnifier shows the output's physical pixels
 around the one being picked, and the arrow keys move the pointer. Mid-drag, grim reads
 the magnifier's cells and the swatch, which are checked against the output's physical
 pixels as grim read them before the drag, while the drag's cursor was nowhere near;
-wtype presses the keys and xdotool says where X has the pointer. HELPERS_FOLDER holds
-picking_test.py, whose desktop helpers this shares; the output's scale is SCALE, its
-logical size always 1024 x 768. Exits 0 when every case passed.
+wtype presses the keys and xdotool says where X has the pointer. The arguments are
+sway_desktop.py's. Exits 0 when every case passed.
 """
 import json
-import os
 import subprocess
 import sys
 
-sys.dont_write_bytecode = True  # nothing written into the source folder
-sys.path.insert(0, sys.argv[4])
-import picking_test as desk  # noqa: E402  (the same PROGRAM TOOLS SCALE arguments)
+import sway_desktop as desk
+from sway_desktop import DESKTOP, HELD_FIRST, NATIVE, SWATCH, X11, Frame, wait_for, x_pointer
 
 SCALE = desk.SCALE
 WHOLE_SCALE = desk.WHOLE_SCALE
-NATIVE, X11, DESKTOP = desk.NATIVE, desk.X11, desk.DESKTOP
 RADIUS = 5  # the magnifier shows the 11 x 11 pixels around the one picked
-
-
-class Frame:
-    """One whole-output capture by grim: the output's physical pixels."""
-
-    def __init__(self):
-        ppm = subprocess.run(["grim", "-t", "ppm", "-"], check=True, capture_output=True).stdout
-        magic, size, depth, self.data = ppm.split(b"\n", 3)
-        assert magic == b"P6" and depth == b"255", f"grim gave no plain PPM: {ppm[:20]!r}"
-        self.width, self.height = map(int, size.split())
-        assert self.width == round(desk.WIDTH * SCALE), f"grim's capture is {self.width} wide"
-
-    def at(self, x, y):
-        """The physical pixel (x, y); None off the output."""
-        if not (0 <= x < self.width and 0 <= y < self.height):
-            return None
-        i = 3 * (y * self.width + x)
-        return tuple(self.data[i:i + 3])
 
 
 def physical(point):
@@ -109,7 +87,7 @@ def wait_for_magnifier(program, reference, point):
         return seen["cells"] == wanted
 
     try:
-        desk.wait_for(f"the magnifier to show the area around {point}", shows_area)
+        wait_for(f"the magnifier to show the area around {point}", shows_area)
     except AssertionError:
         raise AssertionError(
             f"the magnifier at {seen.get('place')} shows\n{describe(seen.get('cells', []))}\n"
@@ -125,7 +103,7 @@ class Keyboard:
 
     def __init__(self):
         self.process = subprocess.Popen(["wtype", "-s", "3600000"])
-        desk.wait_for("the seat's keyboard", lambda: any(
+        wait_for("the seat's keyboard", lambda: any(
             device["type"] == "keyboard" for device in json.loads(desk.sway("-t", "get_inputs"))))
 
     def stop(self):
@@ -142,13 +120,6 @@ def pressed_keys(*keys):
         else:
             command += ["-k", key]
     subprocess.run(command, check=True, capture_output=True)
-
-
-def x_pointer():
-    where = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True,
-                           text=True).stdout
-    fields = dict(line.split("=", 1) for line in where.split())
-    return int(fields["X"]), int(fields["Y"])
 
 
 def reference_frame():
@@ -175,20 +146,20 @@ def magnifier_shows_the_area(pointer, program):
     desk.start_drag(pointer, program, (300, 300))
     last = None
     for name, point in MAGNIFIED:
-        pointer.move(point)
+        pointer.approach(point)
         seen = wait_for_magnifier(program, reference, point)
         centre = seen["cells"][RADIUS][RADIUS]
         picked = reference.at(*physical(point))
         assert centre == picked, f"{name}: the centre cell shows {centre}, not {picked}"
-        desk.wait_for(f"{name}: the swatch to show {picked}",
-                      lambda: program.pixel(desk.SWATCH) == picked)
+        wait_for(f"{name}: the swatch to show {picked}",
+                      lambda: program.pixel(SWATCH) == picked)
         left, top, width, height = seen["place"]
         assert not (left <= point[0] < left + width and top <= point[1] < top + height), \
             f"{name}: the magnifier at {seen['place']} covers the pointer"
         last = picked
-    pointer.send("release")
-    desk.wait_for(f"the drop to pick {last}", lambda: program.pixel(desk.HELD_FIRST) == last)
-    desk.wait_for("the magnifier to go", lambda: magnifier_place() is None)
+    pointer.release()
+    wait_for(f"the drop to pick {last}", lambda: program.pixel(HELD_FIRST) == last)
+    wait_for("the magnifier to go", lambda: magnifier_place() is None)
 
 
 # Each key moves the pointer by one logical pixel (ten with Shift) across a window's edge.
@@ -208,28 +179,28 @@ def nudging_moves_the_pointer(pointer, program):
     desk.start_drag(pointer, program, (300, 300))
     at = None
     for start, keys in NUDGES:
-        pointer.move(start)
+        pointer.approach(start)
         at = start
-        desk.wait_for(f"X to see the pointer at {at}", lambda: x_pointer() == at)
+        wait_for(f"X to see the pointer at {at}", lambda: x_pointer() == at)
         wait_for_magnifier(program, reference, at)
         for key, (dx, dy) in keys:
             before = reference.at(*physical(at))
             at = (at[0] + dx, at[1] + dy)
             pressed_keys(key)
             try:
-                desk.wait_for(f"{key} to move the pointer to {at}", lambda: x_pointer() == at)
+                wait_for(f"{key} to move the pointer to {at}", lambda: x_pointer() == at)
             except AssertionError:
                 raise AssertionError(f"after {key} X has the pointer at {x_pointer()}, not {at}")
             wanted = reference.at(*physical(at))
             if WHOLE_SCALE:
                 assert wanted != before, f"no other colour at {at} to tell the step by"
-            desk.wait_for(f"the swatch to show {wanted} after {key}",
-                          lambda: program.pixel(desk.SWATCH) == wanted)
+            wait_for(f"the swatch to show {wanted} after {key}",
+                          lambda: program.pixel(SWATCH) == wanted)
             seen = wait_for_magnifier(program, reference, at)
             assert seen["cells"][RADIUS][RADIUS] == wanted
     wanted = reference.at(*physical(at))
-    pointer.send("release")
-    desk.wait_for(f"the drop to pick {wanted}", lambda: program.pixel(desk.HELD_FIRST) == wanted)
+    pointer.release()
+    wait_for(f"the drop to pick {wanted}", lambda: program.pixel(HELD_FIRST) == wanted)
 
 
 # A strip along the top of the screen, its top edge a few pixels down: a pointer moving
@@ -249,15 +220,15 @@ def magnifier_is_never_picked(pointer, program):
     desk.start_drag(pointer, program, (start, y))
     # A hand's pace: each step once X has the pointer there, frames coming back between.
     for x in range(start, stop + 1, 2):
-        pointer.send(f"move {x} {y}")
-        desk.wait_for(f"X to see the pointer at {(x, y)}", lambda: x_pointer() == (x, y))
+        pointer.step((x, y))
+        wait_for(f"X to see the pointer at {(x, y)}", lambda: x_pointer() == (x, y))
     wanted = reference.at(*physical((stop, y)))
     assert wanted == STRIP["colour"] or not WHOLE_SCALE, f"the strip shows {wanted}"
-    desk.wait_for(f"the swatch to show the strip's {wanted}",
-                  lambda: program.pixel(desk.SWATCH) == wanted)
+    wait_for(f"the swatch to show the strip's {wanted}",
+                  lambda: program.pixel(SWATCH) == wanted)
     wait_for_magnifier(program, reference, (stop, y))
-    pointer.send("release")
-    desk.wait_for(f"the drop to pick {wanted}", lambda: program.pixel(desk.HELD_FIRST) == wanted)
+    pointer.release()
+    wait_for(f"the drop to pick {wanted}", lambda: program.pixel(HELD_FIRST) == wanted)
 
 
 CASES = [
@@ -267,70 +238,6 @@ CASES = [
 ]
 
 
-def main():
-    helpers = []
-    pointer = None
-    keyboard = None
-    failures = 0
-    try:
-        keyboard = Keyboard()
-        native = subprocess.Popen(
-            [os.path.join(desk.TOOLS, "wayland_native_window"), *map(str, NATIVE["size"]),
-             "%02x%02x%02x" % NATIVE["colour"]], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            text=True)
-        helpers.append(native)
-        assert native.stdout.readline().strip() == "ready", "the native window did not show"
-        desk.sway('[app_id="colour-window"]', "move", "absolute", "position",
-                  *map(str, NATIVE["at"]))
-        x11 = subprocess.Popen(
-            [os.path.join(desk.TOOLS, "wayland_x11_window"), *map(str, X11["at"]),
-             *map(str, X11["size"]), "%02x%02x%02x" % X11["colour"]],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        helpers.append(x11)
-        assert x11.stdout.readline().strip() == "ready", "the X11 window did not show"
-        strip = subprocess.Popen(
-            [os.path.join(desk.TOOLS, "wayland_x11_window"), *map(str, STRIP["at"]),
-             *map(str, STRIP["size"]), "%02x%02x%02x" % STRIP["colour"]],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        helpers.append(strip)
-        assert strip.stdout.readline().strip() == "ready", "the strip did not show"
-        pointer = desk.Pointer()
-
-        def x_sees_pointer():
-            pointer.move((770, 480))
-            return desk.x_pointer_at((770, 480))
-        desk.wait_for("XWayland to see the pointer", x_sees_pointer)
-        desk.wait_for("the native window", lambda: desk.pixel(800, 130) == NATIVE["colour"])
-        desk.wait_for("the X11 window", lambda: desk.pixel(770, 480) == X11["colour"])
-        desk.wait_for("the strip", lambda: desk.pixel(400, 20) == STRIP["colour"])
-
-        for name, case in CASES:
-            program = desk.Program()
-            try:
-                case(pointer, program)
-                print(f"ok: {name}", flush=True)
-            except AssertionError as problem:
-                failures += 1
-                print(f"FAILED: {name}: {problem}", flush=True)
-                pointer.send("release")  # the drag may still be under way
-            finally:
-                program.stop()
-                pointer.move((desk.WIDTH - 5, desk.HEIGHT - 5))
-    finally:
-        if pointer:
-            pointer.stop()
-        if keyboard:
-            keyboard.stop()
-        for helper in helpers:
-            helper.stdin.close()
-            try:
-                helper.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                helper.kill()
-                helper.wait()
-    print(f"{len(CASES) - failures} of {len(CASES)} cases passed")
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(desk.run(CASES, extra_windows=[(STRIP["at"], STRIP["size"], STRIP["colour"])],
+                      before=Keyboard))
