@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
 """Picks with the real program on a headless GNOME Shell, run inside run-with-gnome.
 
-    picking_test.py PROGRAM NATIVE_WINDOW X11_WINDOW
+    picking_test.py PROGRAM NATIVE_WINDOW X11_WINDOW LAYOUT_TOOL SUPPORT_FOLDER
 
 The program runs through XWayland, where X cannot read the screen, so a drop outside its
 window asks the desktop portal, whose gnome backend has the Shell show its colour picker; a
 second click there picks the pixel, as a user would. The hand is mutter's remote-desktop input,
 the eye the Shell's own screenshot call, which it allows only to the owner of the bus name
 org.gnome.Screenshot: this script takes that name first. What the program shows is read twice:
-its swatch and strips from the screen, its readouts and sliders over AT-SPI. Every case starts
-a fresh program. Exits 0 when every case passed.
+its swatch and strips from the screen, its readouts and sliders over AT-SPI. LAYOUT_TOOL is
+tintovo_layout_json, SUPPORT_FOLDER holds desktop_test.py. Every case starts a fresh program
+and runs once. Exits 0 when every case passed.
+
+Two faults of GNOME 43 shape how a case ends. xdg-desktop-portal-gnome 43.1 frees a pick's
+request when it is closed (by Request.Close, or by its client leaving the bus) but still
+answers it once the Shell's picker ends, and crashes there; and the Shell's picker stays up,
+holding the pointer and keyboard, until it is clicked or cancelled. So whenever a drop may
+have opened a picker, a case ends it with Escape before its program goes.
 """
 import os
 import re
@@ -18,9 +25,14 @@ import subprocess
 import sys
 import time
 
-import dbus
-import dbus.mainloop.glib
-import gi
+sys.dont_write_bytecode = True  # nothing written into the source folders
+PROGRAM, NATIVE_WINDOW, X11_WINDOW, LAYOUT_TOOL, SUPPORT = sys.argv[1:6]
+sys.path.insert(0, SUPPORT)
+import dbus  # noqa: E402
+import dbus.mainloop.glib  # noqa: E402
+import desktop_test  # noqa: E402
+import gi  # noqa: E402
+from desktop_test import poll, wait_for, wait_for_stable  # noqa: E402
 
 gi.require_version("Atspi", "2.0")
 gi.require_version("GdkPixbuf", "2.0")
@@ -28,22 +40,22 @@ from gi.repository import Atspi, GdkPixbuf, GLib  # noqa: E402
 
 Atspi.init()
 
-PROGRAM, NATIVE_WINDOW, X11_WINDOW = sys.argv[1:4]
 WIDTH, HEIGHT = 1280, 800  # run-with-gnome's virtual monitor
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 GNOME_BACKEND = "/usr/libexec/xdg-desktop-portal-gnome"
 GNOME_BACKEND_NAME = "org.freedesktop.impl.portal.desktop.gnome"
 
-# Client-area pixels of the program's window (its layout at scale 1).
-CLIENT_SIZE = (197, 194)
-ARROW_TIP = (29, 33)
-SWATCH = (28, 112)      # inside PicColorDis' drawable (14, 90) 29 x 45
-HELD = (14, 172)        # a row through HoldColors' drawable (14, 166): ten 17-pixel swatches
-RELATED = (14, 146)     # RelatedColors' drawable, 170 x 13
+# Client-area pixels of the program's window, from its layout table.
+LAYOUT = desktop_test.Layout.from_tool(LAYOUT_TOOL)
+CLIENT_SIZE = LAYOUT.client_size
+ARROW_TIP = LAYOUT["Picture1"].drawable.offset(15, 7)  # the arrow picture's black tip
+SWATCH = LAYOUT["PicColorDis"].drawable.point()
+HELD = LAYOUT["HoldColors"].drawable.offset(0, 6)  # a row through ten 17-pixel swatches
+RELATED = LAYOUT["RelatedColors"].drawable.offset(0, 0)
+STRIP_WIDTH = LAYOUT["HoldColors"].drawable.width
 # Crossed on the way out of the window: the blank right end of the Long readout, or the
 # window's own grey where the swatch is white already.
-CROSSED = [(170, 72), (150, 8)]
-STRIP_WIDTH = 170
+CROSSED = [LAYOUT["Text3"].drawable.offset(84, 6), LAYOUT["Frame1"].rect.offset(146, 4)]
 WINDOW_GREY = (239, 239, 239)
 
 # Targets, away from the program's window (it opens at 141, 113) and from the top bar.
@@ -58,55 +70,12 @@ ESCAPE = 0xFF1B
 # square of this side there tells whether the picker is up.
 PICKER_PROBE = 32
 
-# Checks that the program is known to fail, with the fault: they fail the test all the same,
-# and say which fault it is.
-KNOWN_FAULTS = {
-    "cancel": "after the desktop's picker is cancelled the program shows the last pixel of its"
-              " own window read on the way out, not the colour from before the drag",
-    "dead portal": "a request whose portal died never ends, so later drops ask nothing",
-}
 
-
-class KnownFault(AssertionError):
-    pass
-
-
-class known_fault:
-    """Marks the checks inside it: an assertion there fails as that known fault."""
-
-    def __init__(self, key):
-        self.reason = KNOWN_FAULTS[key]
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, kind, value, traceback):
-        if kind is not None and issubclass(kind, AssertionError):
-            raise KnownFault(f"{value} [known fault: {self.reason}]") from None
-        return False
-
-
-def poll(check, timeout):
-    """Calls check() until it returns something truthy, or None after `timeout` seconds; the
-    D-Bus filter runs meanwhile."""
-    deadline = time.monotonic() + timeout
+def dispatch():
+    """Lets the D-Bus filter see what has arrived."""
     context = GLib.MainContext.default()
-    while True:
-        while context.pending():
-            context.iteration(False)
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            return None
-        time.sleep(0.02)
-
-
-def wait_for(what, check, timeout=20.0):
-    value = poll(check, timeout)
-    if not value:
-        raise AssertionError(f"gave up after {timeout:g} s waiting for {what}")
-    return value
+    while context.pending():
+        context.iteration(False)
 
 
 def readouts_of(colour):
@@ -163,7 +132,7 @@ class Shell:
         return self.area(point[0], point[1], 1, 1).at(point)
 
 
-class Hand:
+class Remote:
     """A pointer and a keyboard of mutter's remote-desktop API. Absolute positions need a
     screen-cast stream of the monitor for their frame of reference; nobody reads its frames."""
 
@@ -181,14 +150,13 @@ class Hand:
         cast_session = dbus.Interface(bus.get_object(cast, cast_path), cast + ".Session")
         self.stream = cast_session.RecordMonitor("", {})
         self.session.Start()
-        self.at = None
         self.pressed = False
 
     def move(self, point):
-        # The second motion reaches an X11 surface that the first one only entered.
+        # A pixel aside first: the second motion reaches an X11 surface that the first one
+        # only entered, and moves the pointer even if it was at `point` already.
         for x in (point[0] + 1, point[0]):
             self.session.NotifyPointerMotionAbsolute(self.stream, float(x), float(point[1]))
-        self.at = point
 
     def press(self):
         self.session.NotifyPointerButton(BTN_LEFT, True)
@@ -199,9 +167,7 @@ class Hand:
         self.pressed = False
 
     def click(self):
-        """Clicks where the pointer is. In the Shell's picker a motion just before the click
-        may pick the picker's own preview: its pick follows the pointer, and may read the
-        preview before it has moved on."""
+        """Clicks where the pointer is."""
         self.press()
         self.release()
 
@@ -211,6 +177,12 @@ class Hand:
 
     def stop(self):
         self.session.Stop()
+
+
+class RestingHand(desktop_test.Hand):
+    def nudge(self):
+        """A pixel aside and back, as a hand at rest moves."""
+        self.jump(self.at)  # Remote.move goes a pixel aside first
 
 
 def x_pointer_at(point):
@@ -309,12 +281,7 @@ class Program:
         return shown | self.accessible.read()
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        desktop_test.stop_process(self.process, timeout=10)
 
 
 def client_origin(window):
@@ -332,13 +299,16 @@ def differences(before, after):
 
 
 class Portal:
-    """What xdg-desktop-portal answers the program, seen on the bus."""
+    """What the program asks xdg-desktop-portal for, and what it answers, seen on the bus."""
 
     def __init__(self, bus):
         self.bus = bus
-        self.responses = []
-        self.answers = []
-        # The answers are signals sent to the program alone: only a monitor's rule sees them.
+        self.asked = 0       # PickColor calls
+        self.settled = 0     # of them, answered or gone with a portal that was killed
+        self._responses = []  # the answers' response codes
+        # Calls to the portal and its answers to the program: only a monitor's rule sees them.
+        bus.add_match_string("eavesdrop=true,type='method_call',"
+                             "interface='org.freedesktop.portal.Screenshot',member='PickColor'")
         bus.add_match_string("eavesdrop=true,type='signal',"
                              "interface='org.freedesktop.portal.Request',member='Response'")
         bus.add_message_filter(self._filter)
@@ -346,9 +316,21 @@ class Portal:
         self.backends = []
 
     def _filter(self, bus, message):
-        if message.get_member() == "Response" and message.get_args_list():
-            self.responses.append(int(message.get_args_list()[0]))
-            self.answers.append(message.get_args_list())
+        if message.get_member() == "PickColor" and message.get_type() == 1:  # a method call
+            self.asked += 1
+        elif message.get_member() == "Response" and message.get_args_list():
+            self.settled += 1
+            self._responses.append(int(message.get_args_list()[0]))
+
+    def responses(self):
+        """The response codes of the portal's answers to the program so far."""
+        dispatch()
+        return list(self._responses)
+
+    def open_requests(self):
+        """How many of the program's picks the portal has not answered yet."""
+        dispatch()
+        return self.asked - self.settled
 
     def owner_pid(self):
         daemon = dbus.Interface(
@@ -368,19 +350,19 @@ class Portal:
         os.kill(self.owner_pid(), signal.SIGKILL)
         wait_for("the portal's name to lose its owner",
                  lambda: not self.bus.name_has_owner("org.freedesktop.portal.Desktop"))
+        dispatch()
+        self.settled = self.asked  # nobody is left to answer those
 
     def start(self, log):
         if self.restarted:
-            self.restarted.terminate()
-            self.restarted.wait(timeout=10)
+            desktop_test.stop_process(self.restarted, timeout=10)
         # --replace, as a user would, since a client may already have started one on demand.
         self.restarted = subprocess.Popen([PORTAL, "--replace"], stdin=subprocess.DEVNULL,
                                           stdout=log, stderr=subprocess.STDOUT)
         wait_for("xdg-desktop-portal to offer Screenshot again", self.offers_screenshot)
 
     def backend_lost(self, log):
-        """True if the gnome backend has gone, which is then started again for what follows.
-        (Version 43 crashes once the Shell's picker ends after its request was closed.)"""
+        """True if the gnome backend has gone, which is then started again for what follows."""
         if self.bus.name_has_owner(GNOME_BACKEND_NAME):
             return False
         self.backends.append(subprocess.Popen(
@@ -392,8 +374,7 @@ class Portal:
 
     def stop(self):
         for process in filter(None, [self.restarted, *self.backends]):
-            process.terminate()
-            process.wait(timeout=10)
+            desktop_test.stop_process(process, timeout=10)
         self.restarted = None
         self.backends = []
 
@@ -412,8 +393,19 @@ class Picker:
     def showing(self):
         return self._square() != self.before
 
-    def wait_shown(self, why="after the drop"):
-        wait_for(f"the desktop's colour picker at {self.point} {why}", self.showing, timeout=15)
+    def wait_shown(self, hand, why="after the drop"):
+        """Waits for the preview at `point`, nudging the pointer a pixel aside and back
+        meanwhile as a resting hand does: the Shell 43 picker first previews the pixel under
+        the pointer, but a late motion event of the drag may move its preview to where the
+        pointer was a moment before, until the pointer moves again. Returns once the preview
+        has settled, so that a click picks where the pointer is, not where it was."""
+        def shown():
+            if self.showing():
+                return True
+            hand.nudge()
+            return False
+        wait_for(f"the desktop's colour picker at {self.point} {why}", shown, timeout=15)
+        wait_for_stable("the desktop's colour picker's preview", self._square)
 
     def wait_gone(self):
         wait_for("the desktop's colour picker to close", lambda: not self.showing())
@@ -425,21 +417,17 @@ class Session:
         self.bus = dbus.SessionBus()
         self.shell = Shell(self.bus, os.environ["SESSION_DIR"])
         self.portal = Portal(self.bus)
-        self.hand = Hand(self.bus)
+        self.remote = Remote(self.bus)
+        self.hand = RestingHand(self.remote.move, AWAY)
+        self.hand.jump(AWAY)
         self.native_target = None
         self.portal_log = open(os.path.join(os.environ["SESSION_DIR"], "portal.log"), "w")
-        self.pickers = []
-
-    def picker_at(self, point):
-        """Watches for the desktop's picker at `point`, from what is there now."""
-        picker = Picker(self.shell, point)
-        self.pickers.append(picker)
-        return picker
 
 
 def start_drag(session, program):
     """Presses on the arrow and drags it out of the window across its own pixels, as a hand
     would; returns once the drag is under way outside the window."""
+    hand = session.hand
     tip = program.at(ARROW_TIP)
     swatch = program.pixel(SWATCH)
     way_out, crossed = next((point, colour) for point, colour in
@@ -447,16 +435,19 @@ def start_drag(session, program):
                             if colour != swatch)
     # On a busy machine X may not have the pointer on the window yet: a press then goes
     # nowhere. Wait until X reports it on the arrow's tip.
+    hand.approach(tip)
+
     def on_tip():
-        session.hand.move(tip)
+        hand.jump(tip)
         return x_pointer_at(tip)
     wait_for("X to see the pointer on the arrow", on_tip)
-    session.hand.press()
+    session.remote.press()
     # Over its own window the program reads its own pixels, even where X cannot read the screen.
-    session.hand.move(program.at(way_out))
+    hand.approach(program.at(way_out))
     wait_for(f"the swatch to follow the pointer over the window to {crossed}",
-             lambda: program.pixel(SWATCH) == crossed)
-    session.hand.move(AWAY)
+             lambda: program.pixel(SWATCH) == crossed,
+             describe=lambda: f"it shows {program.pixel(SWATCH)}")
+    hand.approach(AWAY)
     # Lifted out of its box: the tip's black pixel is gone (the screenshot has no cursor).
     wait_for("the arrow to lift out of its box", lambda: program.pixel(ARROW_TIP) != (0, 0, 0))
 
@@ -464,10 +455,10 @@ def start_drag(session, program):
 def drop_at(session, program, point, why="after the drop"):
     """Drags the arrow to `point` and lets go there; returns the desktop's picker, once up."""
     start_drag(session, program)
-    session.hand.move(point)
-    picker = session.picker_at(point)
-    session.hand.release()
-    picker.wait_shown(why)
+    session.hand.approach(point)
+    picker = Picker(session.shell, point)
+    session.remote.release()
+    picker.wait_shown(session.hand, why)
     return picker
 
 
@@ -480,10 +471,9 @@ def held_after_pick(held, wanted):
 
 
 def check_picked(session, program, before, wanted):
-    if not poll(lambda: program.pixel(SWATCH) == wanted, timeout=10):
-        raise AssertionError(f"gave up after 10 s waiting for the swatch to show {wanted}: it"
-                             f" shows {program.pixel(SWATCH)}; the portal's answers so far:"
-                             f" {session.portal.responses}")
+    wait_for(f"the swatch to show {wanted}", lambda: program.pixel(SWATCH) == wanted,
+             timeout=10, describe=lambda: f"it shows {program.pixel(SWATCH)}; the portal's"
+                                          f" answers so far: {session.portal.responses()}")
     after = program.state()
     assert after["held"][:17] == [wanted] * 17, \
         f"newest held colour {after['held'][0]}, not {wanted}"
@@ -502,7 +492,7 @@ def pick(session, program, point, wanted):
     a hand that keeps still would."""
     before = program.state()
     picker = drop_at(session, program, point)
-    session.hand.click()
+    session.remote.click()
     picker.wait_gone()
     check_picked(session, program, before, wanted)
 
@@ -518,21 +508,19 @@ def cancel_with_escape(session, program):
     # First a colour of its own, so that a cancel showing anything else is seen.
     pick(session, program, X11["point"], X11["colour"])
     before = program.state()
-    answers = len(session.portal.responses)
+    answers = len(session.portal.responses())
     picker = drop_at(session, program, session.native_target)
-    session.hand.key(ESCAPE)
+    session.remote.key(ESCAPE)
     picker.wait_gone()
     wait_for("the portal's answer to the program",
-             lambda: len(session.portal.responses) > answers)
-    assert session.portal.responses[answers:] == [1], \
-        f"the portal answered {session.portal.responses[answers:]}, not 1 (cancelled)"
-    # The swatch may show something else until the answer is handled; what it then shows, and
-    # everything else, is compared below.
-    poll(lambda: program.pixel(SWATCH) == before["swatch"], timeout=5)
-    after = program.state()
+             lambda: session.portal.open_requests() == 0 and
+             len(session.portal.responses()) > answers)
+    answered = session.portal.responses()[answers:]
+    assert answered == [1], f"the portal answered {answered}, not 1 (cancelled)"
+    # What the swatch shows once the answer is handled, and everything else, is compared.
+    after = wait_for_stable("the program after the cancel", program.state)
     assert len(program.windows()) == 1, "a cancelled pick showed a notice"
-    with known_fault("cancel"):
-        assert after == before, f"a cancelled pick changed {differences(before, after)}"
+    assert after == before, f"a cancelled pick changed {differences(before, after)}"
 
 
 def portal_killed_while_picking(session, program):
@@ -544,15 +532,62 @@ def portal_killed_while_picking(session, program):
     session.portal.start(session.portal_log)
     # The picker the dead portal asked for is still up: the user clicks, and the answer has
     # nowhere to go. Then they try again.
-    session.hand.click()
+    session.remote.click()
     picker.wait_gone()
     before = program.state()
-    with known_fault("dead portal"):
-        picker = drop_at(session, program, session.native_target,
-                         "after a drop once the portal was back")
-    session.hand.click()
+    picker = drop_at(session, program, session.native_target,
+                     "after a drop once the portal was back")
+    session.remote.click()
     picker.wait_gone()
     check_picked(session, program, before, NATIVE["colour"])
+
+
+def desktop_free(session):
+    """True once no pick of the program's is open at the portal and X sees the pointer move,
+    which it does not while a picker of the Shell's holds it."""
+    if session.portal.open_requests():
+        return False
+    session.hand.jump(X11["point"])
+    return x_pointer_at(X11["point"])
+
+
+def end_desktop_pickers(session):
+    """Ends whatever the case left under way on the desktop, before its program goes: a drag
+    is let go, and any picker of the Shell's is cancelled with Escape (the backend answers
+    the pick, and its request is never closed under an open picker)."""
+    if session.remote.pressed:
+        session.remote.release()
+        # A drop outside the window asks the portal: give the program time to do so.
+        poll(session.portal.open_requests, timeout=3)
+    deadline = time.monotonic() + desktop_test.scaled(20)
+    while not desktop_free(session):
+        if time.monotonic() > deadline:
+            raise AssertionError("the desktop's colour picker did not end with Escape; the"
+                                 f" portal has {session.portal.open_requests()} pick(s) of the"
+                                 " program's open")
+        session.remote.key(ESCAPE)
+        poll(lambda: desktop_free(session), timeout=2)
+    session.hand.jump(AWAY)
+
+
+def on_desktop(session, case):
+    """`case` as one run: whatever it leaves on the desktop ended before its program stops,
+    and a backend that crashed during it fails it (and is started again for the next)."""
+    def run(program):
+        problems = []
+        try:
+            case(session, program)
+        except (AssertionError, dbus.exceptions.DBusException) as failure:
+            problems.append(desktop_test.describe_failure(failure))
+        try:
+            end_desktop_pickers(session)
+        except (AssertionError, dbus.exceptions.DBusException) as failure:
+            problems.append(desktop_test.describe_failure(failure))
+        if session.portal.backend_lost(session.portal_log):
+            problems.append("xdg-desktop-portal-gnome died during the case")
+        if problems:
+            raise AssertionError("; and then ".join(problems))
+    return run
 
 
 CASES = [
@@ -564,45 +599,9 @@ CASES = [
 ]
 
 
-def leave_clean(session, program):
-    """Ends whatever a failed case left under way, so that the next case starts clean: the
-    desktop's picker first, with Escape, since closing the request under it (as the program
-    does when it quits) makes the gnome backend crash once the picker ends."""
-    if session.hand.pressed:  # the release drops the arrow, which may ask the desktop
-        session.picker_at(session.hand.at)
-        session.hand.release()
-        poll(lambda: any(picker.showing() for picker in session.pickers), timeout=5)
-    if any(picker.showing() for picker in session.pickers):
-        session.hand.key(ESCAPE)
-        wait_for("the desktop's colour picker to close after the case",
-                 lambda: not any(picker.showing() for picker in session.pickers))
-    session.pickers.clear()
-    if program:
-        program.stop()
-    session.hand.move(AWAY)
-
-
-def run_case(session, case):
-    """Runs one case with a fresh program; returns what failed, or None."""
-    program = None
-    problem = None
-    try:
-        program = Program(session.shell)
-        case(session, program)
-    except (AssertionError, dbus.exceptions.DBusException) as failure:
-        problem = failure
-    finally:
-        leave_clean(session, program)
-    if session.portal.backend_lost(session.portal_log):
-        lost = "xdg-desktop-portal-gnome died during the case"
-        problem = type(problem)(f"{problem}; and {lost}") if problem else AssertionError(lost)
-    return problem
-
-
 def main():
     helpers = []
     session = None
-    failures = []
     started = time.monotonic()
     try:
         session = Session()
@@ -625,40 +624,19 @@ def main():
                  lambda: session.shell.pixel(X11["point"]) == X11["colour"])
         assert session.shell.pixel(DESKTOP["point"]) == DESKTOP["colour"], \
             "unexpected desktop colour"
-        session.hand.move(AWAY)
 
-        for name, case in CASES:
-            case_started = time.monotonic()
-            problem = run_case(session, case)
-            if problem:
-                # GNOME Shell 43's picker and its portal backend now and then lose a pick
-                # under load (the backend crashes; its picker does not come up): such a
-                # case runs once more, with a fresh program, and only a second failure
-                # counts. Both are printed.
-                print(f"again after: {name}: {problem}", flush=True)
-                problem = run_case(session, case)
-            if problem:
-                failures.append((name, problem))
-                print(f"FAILED: {name}: {problem}", flush=True)
-            else:
-                print(f"ok: {name} ({time.monotonic() - case_started:.1f} s)", flush=True)
+        status = desktop_test.run_cases(
+            [(name, on_desktop(session, case)) for name, case in CASES],
+            start_program=lambda: Program(session.shell))
     finally:
         if session:
             session.portal.stop()
             session.portal_log.close()
-            session.hand.stop()
+            session.remote.stop()
         for helper in helpers:
-            helper.stdin.close()
-            try:
-                helper.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                helper.kill()
-                helper.wait()
-    known = sum(isinstance(problem, KnownFault) for _, problem in failures)
-    print(f"{len(CASES) - len(failures)} of {len(CASES)} cases passed"
-          + (f", {known} failed on known faults only" if known else "")
-          + f" ({time.monotonic() - started:.1f} s)")
-    return 1 if failures else 0
+            desktop_test.stop_process(helper)
+    print(f"({time.monotonic() - started:.1f} s)")
+    return status
 
 
 if __name__ == "__main__":
