@@ -60,8 +60,8 @@ void PixelMemory::Release() {
 long PixelMemory::Live() { return gLiveMappings.load(); }
 
 OutputImage::OutputImage(int width, int height) {
-    const std::size_t count =
-        static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+    const std::size_t count = static_cast<std::size_t>(std::max(width, 0)) *
+                              static_cast<std::size_t>(std::max(height, 0));
     PixelMemory memory = PixelMemory::Anonymous(count * sizeof(colour::ColorValue));
     if (memory.Valid()) {
         width_ = width;
@@ -104,8 +104,8 @@ std::optional<OutputImage> OutputImage::InPlace(PixelMemory&& memory, const ShmI
 long OutputImage::Known() const {
     const colour::ColorValue* pixels = Pixels();
     const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    return static_cast<long>(std::count_if(pixels, pixels + count,
-                                           [](colour::ColorValue v) { return v != kInvalidPixel; }));
+    return static_cast<long>(std::count_if(
+        pixels, pixels + count, [](colour::ColorValue v) { return v != kInvalidPixel; }));
 }
 
 colour::ColorValue OutputImage::At(ScreenPoint at) const {

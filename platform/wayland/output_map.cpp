@@ -165,9 +165,29 @@ ScreenRect CaptureRegion(const OutputGeometry& output, const ScreenRect& logical
     const int den = ScaleOf(output).denominator;
     const int x = part.x - output.logical.x;
     const int y = part.y - output.logical.y;
+    if (output.transform == kRotated90 || output.transform == kRotated270) {
+        // Its bounding box with its mirror image, kept symmetric as it aligns.
+        const int w = output.logical.width;
+        const int h = output.logical.height;
+        const int left = std::min(x, w - (x + part.width)) / den * den;
+        const int top = std::min(y, h - (y + part.height)) / den * den;
+        return {left, top, w - 2 * left, h - 2 * top};
+    }
     const int alignedX = x / den * den;  // x, y >= 0
     const int alignedY = y / den * den;
     return {alignedX, alignedY, part.width + x - alignedX, part.height + y - alignedY};
+}
+
+ScreenPoint RegionInBuffer(const OutputGeometry& output, const ScreenRect& region) {
+    // The same turn over the logical size: an output whose shown pixels are
+    // its logical ones.
+    OutputGeometry logical = output;
+    logical.physicalWidth = output.Turned() ? output.logical.height : output.logical.width;
+    logical.physicalHeight = output.Turned() ? output.logical.width : output.logical.height;
+    const ScreenRect turned = ToBuffer(logical, region);
+    const Scale scale = ScaleOf(output);
+    return {static_cast<int>(FloorDiv(Scaled(turned.x, scale), scale.denominator)),
+            static_cast<int>(FloorDiv(Scaled(turned.y, scale), scale.denominator))};
 }
 
 ScreenPoint RegionOrigin(const OutputGeometry& output, const ScreenRect& region) {

@@ -50,9 +50,9 @@ enum Transform : int {
 
 // One output as the compositor describes it.
 struct OutputGeometry {
-    ScreenRect logical;      // its place in the layout: XWayland's root coordinates
-    int physicalWidth = 0;   // its current mode: the buffer a capture of it holds
-    int physicalHeight = 0;  //
+    ScreenRect logical;       // its place in the layout: XWayland's root coordinates
+    int physicalWidth = 0;    // its current mode: the buffer a capture of it holds
+    int physicalHeight = 0;   //
     int transform = kNormal;  // wl_output.transform
 
     // Whether the output shows its buffer turned a quarter: then the layout
@@ -107,11 +107,20 @@ struct OutputPixel {
 // `logical` clipped to the output, its left and top edge moved out to a
 // multiple of the scale's denominator, so that the region starts on a whole
 // physical pixel whatever rounding the compositor uses. Empty when it misses.
+// On an output turned a quarter (90 or 270) compositors disagree on which way
+// they turn a region into the buffer (older wlroots, sway 1.7's, turns it with
+// the output's transform rather than its inverse, which puts it half a turn
+// round the output's centre); so there the region also holds its mirror image
+// about the output's centre, which either way lands in the same place.
 [[nodiscard]] ScreenRect CaptureRegion(const OutputGeometry& output, const ScreenRect& logical);
 
 // Where a region from CaptureRegion starts in the output's physical pixels as
-// shown (ToBuffer then says which buffer pixels the capture holds).
+// shown.
 [[nodiscard]] ScreenPoint RegionOrigin(const OutputGeometry& output, const ScreenRect& region);
+// Where a capture of a region from CaptureRegion starts in the output's
+// buffer, as wlroots places it: the region turned in logical pixels, then
+// scaled.
+[[nodiscard]] ScreenPoint RegionInBuffer(const OutputGeometry& output, const ScreenRect& region);
 
 // XWayland's root starts at the layout's origin and ends at the outputs'
 // right and bottom edge, and X keeps the pointer on it: on an output left of

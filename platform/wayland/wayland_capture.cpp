@@ -73,7 +73,8 @@ struct WaylandCapture::Buffer {
 
     static std::unique_ptr<Buffer> Make(wl_shm* shm, std::uint32_t format, int width, int height,
                                         int stride) {
-        const std::size_t size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+        const std::size_t size =
+            static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
         // wl_shm_pool.create takes the size as a signed 32-bit number.
         if (size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
             return nullptr;
@@ -129,7 +130,8 @@ struct WaylandCapture::Capture {
     // Where the frame lies among the output's physical pixels as shown: the
     // frame itself is the buffer's, turned a quarter on a turned output.
     [[nodiscard]] ScreenRect Shown() const {
-        const ScreenPoint origin = region ? wayland::RegionOrigin(geometry, *region) : ScreenPoint{};
+        const ScreenPoint origin =
+            region ? wayland::RegionOrigin(geometry, *region) : ScreenPoint{};
         return geometry.Turned() ? ScreenRect{origin.x, origin.y, height, width}
                                  : ScreenRect{origin.x, origin.y, width, height};
     }
@@ -832,17 +834,16 @@ void WaylandCapture::CaptureReady(Capture& capture) {
 
 void WaylandCapture::MergeReady(Output& output) {
     Capture& capture = *output.capture;
-    const wayland::ShmImage frame{
-        {capture.buffer->memory.Data(), capture.buffer->memory.Size()},
-        capture.width,
-        capture.height,
-        capture.stride,
-        capture.format,
-        capture.yInverted};
+    const wayland::ShmImage frame{{capture.buffer->memory.Data(), capture.buffer->memory.Size()},
+                                  capture.width,
+                                  capture.height,
+                                  capture.stride,
+                                  capture.format,
+                                  capture.yInverted};
     const OutputGeometry& geometry = capture.geometry;
     // The frame holds the output's buffer, untransformed.
-    const ScreenRect inBuffer = wayland::ToBuffer(geometry, capture.Shown());
-    const ScreenPoint origin{inBuffer.x, inBuffer.y};
+    const ScreenPoint origin =
+        capture.region ? wayland::RegionInBuffer(geometry, *capture.region) : ScreenPoint{0, 0};
     // Around where the pointer was while the frame was composed, the frame may
     // hold the cursor: those pixels stay as they were.
     const std::vector<wayland::PointerSample> trail(capture.trail.begin(), capture.trail.end());
@@ -856,8 +857,9 @@ void WaylandCapture::MergeReady(Output& output) {
         own.Empty() ? ScreenRect{}
                     : wayland::PhysicalCover(geometry,
                                              {own.x - 1, own.y - 1, own.width + 2, own.height + 2});
-    const ScreenRect keep[] = {wayland::ToBuffer(geometry, wayland::PhysicalCover(geometry, cursor)),
-                               wayland::ToBuffer(geometry, ownCover)};
+    const ScreenRect keep[] = {
+        wayland::ToBuffer(geometry, wayland::PhysicalCover(geometry, cursor)),
+        wayland::ToBuffer(geometry, ownCover)};
     if (!output.image && !capture.region) {
         // The first frame becomes the image where it lies: no second copy of
         // the output, and no buffer of its size left over for regions.

@@ -60,11 +60,11 @@ namespace platform {
 // What a read from the captured screen gives.
 struct CapturedSample {
     enum class Status {
-        Read,         // `colour` is the pixel, `area` the physical pixels around it
-        NotCaptured,  // no capture holds that pixel yet free of the cursor (or no drag)
-        OffOutputs,   // the point lies on no output, or on one that cannot be read
+        Read,          // `colour` is the pixel, `area` the physical pixels around it
+        NotCaptured,   // no capture holds that pixel yet free of the cursor (or no drag)
+        OffOutputs,    // the point lies on no output, or on one that cannot be read
         PlaceUnknown,  // X's position of the pointer fits more than one place on the outputs
-        Unavailable,  // no connection, no screencopy, or the compositor went away
+        Unavailable,   // no connection, no screencopy, or the compositor went away
     };
     Status status = Status::Unavailable;
     colour::ColorValue colour = kInvalidPixel;

@@ -22,10 +22,10 @@ using platform::wayland::OutputGeometry;
 using platform::wayland::OutputPixel;
 using platform::wayland::PhysicalCover;
 using platform::wayland::PointerPlaceKnown;
-using platform::wayland::ToBuffer;
 using platform::wayland::RegionOrigin;
 using platform::wayland::Scale;
 using platform::wayland::ScaleOf;
+using platform::wayland::ToBuffer;
 
 // 1024 x 768 at scale 1, 2, 1.5 (the logical width truncated, as wlroots does)
 // and 1280 x 800 at 1.25.
@@ -192,8 +192,42 @@ INSTANTIATE_TEST_SUITE_P(
         RectCase{"clipped_top_left", kScale15, {-10, -10, 30, 30}, {0, 0, 20, 20}},
         RectCase{"clipped_bottom_right", kScale15, {670, 500, 30, 30}, {670, 500, 12, 12}},
         RectCase{"second_output", kRight, {1000, 10, 40, 11}, {0, 10, 16, 11}},
-        RectCase{"missing_it", kRight, {0, 0, 100, 100}, {}}),
+        RectCase{"missing_it", kRight, {0, 0, 100, 100}, {}},
+        // Turned a quarter: with its mirror image about the output's centre.
+        RectCase{
+            "turned_90", {{0, 0, 768, 1024}, 1024, 768, 1}, {100, 30, 11, 11}, {100, 30, 568, 964}},
+        RectCase{"turned_270_past_the_centre",
+                 {{0, 0, 768, 1024}, 1024, 768, 3},
+                 {600, 900, 50, 50},
+                 {118, 74, 532, 876}},
+        RectCase{"turned_270_scale15",
+                 {{0, 0, 512, 682}, 1024, 768, 3},
+                 {101, 33, 11, 11},
+                 {100, 32, 312, 618}},
+        RectCase{"upside_down_as_asked",
+                 {{0, 0, 1024, 768}, 1024, 768, 2},
+                 {101, 33, 11, 11},
+                 {101, 33, 11, 11}}),
     testsupport::CaseName<RectCase>);
+
+// wlroots turns a region in logical pixels, then scales it: on a quarter-turned
+// output the symmetric region lands in the same place whichever way it turns.
+TEST(RegionInBuffer, IsTheRegionTurnedThenScaled) {
+    using platform::wayland::RegionInBuffer;
+    EXPECT_EQ(RegionInBuffer(kScale15, {100, 32, 12, 12}),
+              RegionOrigin(kScale15, {100, 32, 12, 12}));
+    EXPECT_EQ(RegionInBuffer(kScale2, {101, 33, 11, 11}), (ScreenPoint{202, 66}));
+    const OutputGeometry turned90{{0, 0, 384, 512}, 1024, 768, 1};
+    const OutputGeometry turned270{{0, 0, 384, 512}, 1024, 768, 3};
+    EXPECT_EQ(RegionInBuffer(turned90, {10, 20, 364, 472}), (ScreenPoint{40, 20}));
+    EXPECT_EQ(RegionInBuffer(turned270, {10, 20, 364, 472}), (ScreenPoint{40, 20}));
+    // Upside down at 2: 512 - 111 logical from the right, 384 - 44 from the bottom.
+    EXPECT_EQ(RegionInBuffer({{0, 0, 512, 384}, 1024, 768, 2}, {101, 33, 10, 11}),
+              (ScreenPoint{802, 680}));
+    // Mirrored at 1.5 across 682 logical pixels, as the compositor counts them.
+    EXPECT_EQ(RegionInBuffer({{0, 0, 682, 512}, 1024, 768, 4}, {100, 32, 12, 12}),
+              (ScreenPoint{855, 48}));
+}
 
 TEST(RegionOrigin, IsTheRegionsFirstPixelScaledExactly) {
     EXPECT_EQ(RegionOrigin(kScale15, {100, 32, 12, 12}), (ScreenPoint{150, 48}));
@@ -206,14 +240,14 @@ TEST(RegionOrigin, IsTheRegionsFirstPixelScaledExactly) {
 // first pixel shows and which way its rows and columns run on the screen
 // (wl_output.transform: the compositor draws the layout into the buffer
 // turned counter-clockwise, after a flip about the vertical axis, so the
-// screen shows the buffer turned clockwise); the whole shown image is built from that, and every logical
-// pixel must read the buffer pixel shown under its centre. The buffer is wider
-// than high and every pixel differs, so any wrong turn or flip shows.
+// screen shows the buffer turned clockwise); the whole shown image is built from that, and every
+// logical pixel must read the buffer pixel shown under its centre. The buffer is wider than high
+// and every pixel differs, so any wrong turn or flip shows.
 struct Axes {
     std::string name;
     int transform;
-    bool firstRight;   // the buffer's first pixel shows on the right...
-    bool firstBottom;  // ...and at the bottom
+    bool firstRight;    // the buffer's first pixel shows on the right...
+    bool firstBottom;   // ...and at the bottom
     ScreenPoint along;  // where the buffer's next column shows, from a pixel
     ScreenPoint down;   // where its next row shows
 };
@@ -263,16 +297,16 @@ TEST_P(TransformTest, EveryLogicalPixelReadsTheBufferPixelShownUnderIt) {
                 const auto wanted = MapToOutput(uprights, {x, y});
                 ASSERT_TRUE(mapped && wanted);
                 ASSERT_EQ(mapped->shown, wanted->pixel) << x << ", " << y;
-                ASSERT_EQ(bufferValue(mapped->pixel),
-                          shown[static_cast<std::size_t>(wanted->pixel.y * shownWidth +
-                                                         wanted->pixel.x)])
+                ASSERT_EQ(
+                    bufferValue(mapped->pixel),
+                    shown[static_cast<std::size_t>(wanted->pixel.y * shownWidth + wanted->pixel.x)])
                     << "logical " << x << ", " << y;
             }
         }
     }
     // A rectangle's buffer pixels are those of its own pixels.
-    const OutputGeometry output{{0, 0, shownWidth, shownHeight}, kBufferWidth, kBufferHeight,
-                                t.transform};
+    const OutputGeometry output{
+        {0, 0, shownWidth, shownHeight}, kBufferWidth, kBufferHeight, t.transform};
     const ScreenRect part{5, 9, 13, 7};
     const ScreenRect inBuffer = ToBuffer(output, part);
     ASSERT_EQ(inBuffer.width * inBuffer.height, part.width * part.height);
@@ -283,18 +317,17 @@ TEST_P(TransformTest, EveryLogicalPixelReadsTheBufferPixelShownUnderIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transforms, TransformTest,
-    ::testing::Values(Axes{"normal", 0, false, false, {1, 0}, {0, 1}},
-                      // Its top row turned to the right edge, running down.
-                      Axes{"turned_90", 1, true, false, {0, 1}, {-1, 0}},
-                      Axes{"turned_180", 2, true, true, {-1, 0}, {0, -1}},
-                      Axes{"turned_270", 3, false, true, {0, -1}, {1, 0}},
-                      Axes{"flipped", 4, true, false, {-1, 0}, {0, 1}},
-                      Axes{"flipped_90", 5, false, false, {0, 1}, {1, 0}},
-                      Axes{"flipped_180", 6, false, true, {1, 0}, {0, -1}},
-                      Axes{"flipped_270", 7, true, true, {0, -1}, {-1, 0}}),
-    testsupport::CaseName<Axes>);
+INSTANTIATE_TEST_SUITE_P(Transforms, TransformTest,
+                         ::testing::Values(Axes{"normal", 0, false, false, {1, 0}, {0, 1}},
+                                           // Its top row turned to the right edge, running down.
+                                           Axes{"turned_90", 1, true, false, {0, 1}, {-1, 0}},
+                                           Axes{"turned_180", 2, true, true, {-1, 0}, {0, -1}},
+                                           Axes{"turned_270", 3, false, true, {0, -1}, {1, 0}},
+                                           Axes{"flipped", 4, true, false, {-1, 0}, {0, 1}},
+                                           Axes{"flipped_90", 5, false, false, {0, 1}, {1, 0}},
+                                           Axes{"flipped_180", 6, false, true, {1, 0}, {0, -1}},
+                                           Axes{"flipped_270", 7, true, true, {0, -1}, {-1, 0}}),
+                         testsupport::CaseName<Axes>);
 
 // The magnifier's area on a turned output runs as the screen does, not as the
 // buffer: the pixel right of the centre on the screen is the one shown there.
