@@ -645,7 +645,7 @@ CapturedSample WaylandCapture::Read(ScreenPoint pointer) {
     }
     if (!PointerPlaceKnown(pointer)) {
         CapturedSample unknown;
-        unknown.status = CapturedSample::Status::PlaceUnknown;
+        unknown.status = CapturedSample::Status::Unplaced;
         unknown.area = PixelArea::Unread(pointer);
         return unknown;
     }

@@ -60,11 +60,11 @@ namespace platform {
 // What a read from the captured screen gives.
 struct CapturedSample {
     enum class Status {
-        Read,          // `colour` is the pixel, `area` the physical pixels around it
-        NotCaptured,   // no capture holds that pixel yet free of the cursor (or no drag)
-        OffOutputs,    // the point lies on no output, or on one that cannot be read
-        PlaceUnknown,  // X's position of the pointer fits more than one place on the outputs
-        Unavailable,   // no connection, no screencopy, or the compositor went away
+        Read,         // `colour` is the pixel, `area` the physical pixels around it
+        NotCaptured,  // no capture holds that pixel yet free of the cursor (or no drag)
+        OffOutputs,   // the point lies on no output, or on one that cannot be read
+        Unplaced,     // X's position of the pointer fits more than one place on the outputs
+        Unavailable,  // no connection, no screencopy, or the compositor went away
     };
     Status status = Status::Unavailable;
     colour::ColorValue colour = kInvalidPixel;
@@ -129,7 +129,7 @@ public:
     // Whether X's position of the pointer says where it is on the outputs:
     // not on the root's left or top edge beside an output left of or above
     // the root's origin, where X keeps the pointer from anywhere on that
-    // output. Read() there reads nothing (PlaceUnknown).
+    // output. Read() there reads nothing (Unplaced).
     [[nodiscard]] bool PointerPlaceKnown(ScreenPoint pointer) const;
     // The same read at any point, from the images as they are: it neither
     // merges a capture that came back nor asks for one, and says nothing of

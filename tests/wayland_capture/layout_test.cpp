@@ -322,14 +322,14 @@ TEST_F(Layouts, AnOutputLeftOfTheOriginIsNeverReadForTheEdgeXReports) {
         ASSERT_TRUE(MoveTo(on, ScreenPoint{0, 250})) << "X has the pointer elsewhere";
         for (int i = 0; i < 5; ++i) {
             const CapturedSample sample = capture_->Read(*x_->Pointer());
-            EXPECT_EQ(sample.status, Status::PlaceUnknown);
+            EXPECT_EQ(sample.status, Status::Unplaced);
             EXPECT_EQ(sample.colour, kInvalidPixel);
             QCoreApplication::processEvents();
         }
     }
     // The same edge as X reports it with the pointer truly there.
     ASSERT_TRUE(MoveTo({0, 250}));
-    EXPECT_EQ(capture_->Read({0, 250}).status, Status::PlaceUnknown);
+    EXPECT_EQ(capture_->Read({0, 250}).status, Status::Unplaced);
     // A pixel in, and below HEADLESS-2's last row, X's position is the pointer's.
     const Target targets[] = {
         {"a pixel in from the edge", {1, 250}, kDesktop},
