@@ -30,7 +30,8 @@ namespace {
 // asked for again during the same drag.
 constexpr int kMaxFailures = 3;
 // A whole output's capture takes a frame or two; one that has not come back
-// by then (the first after a mode change may never come) is asked again.
+// by then (the first after a mode change may never come) is asked again, after
+// twice as long each time.
 constexpr std::int64_t kWholeCaptureRetry = 300'000'000;
 // The pointer samples kept for one capture; a region waiting long for a change
 // on the screen forgets its oldest and falls back to every place seen.
@@ -162,6 +163,7 @@ struct WaylandCapture::Output {
     // and we then write and read pages already mapped.
     std::unique_ptr<Buffer> spare;
     int failures = 0;
+    int wholeRetries = 0;  // whole captures given up on during this drag
 
     Output() = default;
     Output(const Output&) = delete;
@@ -591,6 +593,7 @@ void WaylandCapture::EndDrag() {
         output->image.reset();
         output->spare.reset();
         output->failures = 0;
+        output->wholeRetries = 0;
     }
     Flush();
 }
@@ -725,9 +728,13 @@ void WaylandCapture::CaptureAround(ScreenPoint pointer) {
     const std::int64_t now = Now();
     for (const auto& output : outputs_) {
         const Capture* asked = output->capture.get();
-        if (asked != nullptr && !asked->region && !asked->ready &&
-            now - asked->requested > kWholeCaptureRetry) {
+        // Each retry waits twice as long: a compositor may take longer than
+        // the first wait to copy a large output, and cancelling that copy
+        // each time would never read it.
+        const std::int64_t wait = kWholeCaptureRetry << std::min(output->wholeRetries, 5);
+        if (asked != nullptr && !asked->region && !asked->ready && now - asked->requested > wait) {
             output->capture.reset();
+            ++output->wholeRetries;
         }
         if (!output->image) {
             CaptureWhole(*output);  // its first capture failed or has not been asked
