@@ -34,7 +34,9 @@ coproc POINTER { "$pointer_tool" "$layout_width" "$height"; }
 cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    [[ -n ${POINTER_PID:-} ]] && kill "$POINTER_PID" 2>/dev/null || true
+    if [[ -n ${POINTER_PID:-} ]]; then
+        kill "$POINTER_PID" 2>/dev/null || true
+    fi
 }
 trap cleanup EXIT
 
