@@ -7,7 +7,8 @@
 //
 //   wayland_layout_test NATIVE_WINDOW VIRTUAL_POINTER [gtest options]
 //
-// Run inside tests/wayland/run-with-sway at scale 1.
+// Run inside tests/wayland/run-with-sway with an output of 1024 x 768 logical
+// pixels: 1024 x 768 at scale 1, 2048 x 1536 at 2, 1536 x 1152 at 1.5.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -260,13 +261,14 @@ TEST_F(Layouts, ReadsEveryTurnedAndFlippedOutput) {
             EXPECT_EQ(Hex(sample.colour), Hex(target.colour));
         }
         // The native window's top left corner: the desktop above and left of
-        // it on the screen, the window right of and below it.
+        // it on the screen, the window right of and below it (in physical
+        // pixels, two of which leave the window at every scale tested).
         ASSERT_TRUE(MoveTo({kNativeRect.x, kNativeRect.y}));
         const CapturedSample corner = ReadUnderPointer();
         EXPECT_EQ(Hex(corner.area.At(1, 1)), Hex(kNative));
         EXPECT_EQ(Hex(corner.area.At(3, 0)), Hex(kNative));
-        EXPECT_EQ(Hex(corner.area.At(-1, 2)), Hex(kDesktop));
-        EXPECT_EQ(Hex(corner.area.At(2, -1)), Hex(kDesktop));
+        EXPECT_EQ(Hex(corner.area.At(-2, 3)), Hex(kDesktop));
+        EXPECT_EQ(Hex(corner.area.At(2, -2)), Hex(kDesktop));
 
         // A new colour while the pointer rests beside the window, well away
         // from it: only regions bring it.
