@@ -3,7 +3,9 @@
 // ways, whose captures hold the buffer untransformed, and a second output left
 // of the layout's origin, where X keeps the pointer on its root's left edge.
 // Reads at the X pointer's position during a real drag are compared with the
-// colours put there; after each drag the module holds no pixels.
+// colours put there; after each drag the module holds no pixels. Where X
+// cannot say which output the pointer is on, the program's screen reaches
+// only our own windows, so that a drop there asks the desktop's picker.
 //
 //   wayland_layout_test NATIVE_WINDOW VIRTUAL_POINTER [gtest options]
 //
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -20,6 +23,8 @@
 
 #include "platform/wayland/output_image.h"
 #include "platform/wayland/wayland_capture.h"
+#include "platform/wayland/wlroots_screen.h"
+#include "platform/x11_connection.h"
 #include "sway_desktop.h"
 
 namespace {
@@ -312,7 +317,13 @@ TEST_F(Layouts, AnOutputLeftOfTheOriginIsNeverReadForTheEdgeXReports) {
     ASSERT_TRUE(PlaceWindows());
     const long mappings = PixelMemory::Live();
 
+    // The program's screen beside the module, on the same drag.
+    platform::X11Connection x;
+    ASSERT_TRUE(x.Connected());
+    platform::WlrootsScreen screen(x, std::make_unique<WaylandCapture>());
+    ASSERT_TRUE(wayland_test::WaitFor([&] { return screen.CanReadArea(); }));
     ASSERT_TRUE(StartDrag()) << State();
+    screen.BeginDrag();
     // Both outputs' first images in, with the arrow still on our window.
     ASSERT_TRUE(wayland_test::WaitFor([] {
         (void)capture_->Read(*x_->Pointer());
@@ -328,6 +339,11 @@ TEST_F(Layouts, AnOutputLeftOfTheOriginIsNeverReadForTheEdgeXReports) {
             EXPECT_EQ(sample.colour, kInvalidPixel);
             QCoreApplication::processEvents();
         }
+        // The screen reads nothing there and reaches our own windows only, so
+        // the drag keeps the colour from before it and a drop asks the desktop.
+        EXPECT_EQ(screen.GetCursorPos().at, (ScreenPoint{0, 250}));
+        EXPECT_EQ(screen.Reaches(), platform::Reach::OwnWindowsOnly);
+        EXPECT_FALSE(screen.GetDC().Read({0, 250}, true).Readable());
     }
     // The same edge as X reports it with the pointer truly there.
     ASSERT_TRUE(MoveTo({0, 250}));
@@ -346,6 +362,9 @@ TEST_F(Layouts, AnOutputLeftOfTheOriginIsNeverReadForTheEdgeXReports) {
         ASSERT_EQ(sample.status, Status::Read) << State();
         EXPECT_EQ(Hex(sample.colour), Hex(target.colour));
     }
+    EXPECT_EQ(screen.GetCursorPos().at, Centre(kX11Rect));
+    EXPECT_EQ(screen.Reaches(), platform::Reach::Everywhere);
+    screen.EndDrag();
     ASSERT_TRUE(EndDrag());
     EXPECT_EQ(PixelMemory::Live(), mappings);
 }
@@ -353,7 +372,9 @@ TEST_F(Layouts, AnOutputLeftOfTheOriginIsNeverReadForTheEdgeXReports) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
+    // The program's screen reads through Qt's X connection.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: wayland_layout_test NATIVE_WINDOW VIRTUAL_POINTER\n");
