@@ -1,28 +1,119 @@
 #include "output_image.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace platform::wayland {
 
-OutputImage::OutputImage(int width, int height)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kInvalidPixel) {
+namespace {
+
+std::atomic<long> gLiveMappings{0};
+
+}  // namespace
+
+PixelMemory PixelMemory::Anonymous(std::size_t bytes) {
+    if (bytes == 0) {
+        return {};
+    }
+    void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return data == MAP_FAILED ? PixelMemory{} : Adopt(data, bytes);
+}
+
+PixelMemory PixelMemory::Adopt(void* data, std::size_t bytes) {
+    PixelMemory memory;
+    if (data != nullptr && data != MAP_FAILED && bytes > 0) {
+        memory.data_ = data;
+        memory.bytes_ = bytes;
+        ++gLiveMappings;
+    }
+    return memory;
+}
+
+PixelMemory::~PixelMemory() { Release(); }
+
+PixelMemory::PixelMemory(PixelMemory&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+PixelMemory& PixelMemory::operator=(PixelMemory&& other) noexcept {
+    if (this != &other) {
+        Release();
+        data_ = std::exchange(other.data_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+void PixelMemory::Release() {
+    if (data_ != nullptr) {
+        munmap(data_, bytes_);
+        data_ = nullptr;
+        bytes_ = 0;
+        --gLiveMappings;
+    }
+}
+
+long PixelMemory::Live() { return gLiveMappings.load(); }
+
+OutputImage::OutputImage(int width, int height) {
+    const std::size_t count = static_cast<std::size_t>(std::max(width, 0)) *
+                              static_cast<std::size_t>(std::max(height, 0));
+    PixelMemory memory = PixelMemory::Anonymous(count * sizeof(colour::ColorValue));
+    if (memory.Valid()) {
+        width_ = width;
+        height_ = height;
+        memory_ = std::move(memory);
+        std::fill_n(Pixels(), count, kInvalidPixel);
+    }
+}
+
+OutputImage::OutputImage(int width, int height, PixelMemory memory)
+    : width_(width), height_(height), memory_(std::move(memory)) {}
+
+std::optional<OutputImage> OutputImage::InPlace(PixelMemory&& memory, const ShmImage& frame,
+                                                std::span<const ScreenRect> keep) {
+    constexpr int kPixelBytes = sizeof(colour::ColorValue);
+    if (!frame.Valid() || BytesPerPixel(frame.format) != kPixelBytes ||
+        frame.bytes.data() != memory.Data() || frame.bytes.size() > memory.Size()) {
+        return std::nullopt;
+    }
+    const auto width = static_cast<std::size_t>(frame.width);
+    const auto height = static_cast<std::size_t>(frame.height);
+    const auto stride = static_cast<std::size_t>(frame.stride);
+    auto* pixels = reinterpret_cast<colour::ColorValue*>(memory.Data());
+    // Row by row in the order stored: a pixel's colour lands at or before its
+    // own bytes, and after every byte still to be read.
+    for (std::size_t y = 0; y < height; ++y) {
+        DecodeRow(frame.format, memory.Data() + y * stride, frame.width, pixels + y * width);
+    }
+    if (frame.yInverted) {
+        for (std::size_t y = 0; y < height / 2; ++y) {
+            std::swap_ranges(pixels + y * width, pixels + (y + 1) * width,
+                             pixels + (height - 1 - y) * width);
+        }
+    }
+    OutputImage image(frame.width, frame.height, std::move(memory));
+    image.Forget(keep);
+    return image;
 }
 
 long OutputImage::Known() const {
+    const colour::ColorValue* pixels = Pixels();
+    const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     return static_cast<long>(std::count_if(
-        pixels_.begin(), pixels_.end(), [](colour::ColorValue v) { return v != kInvalidPixel; }));
+        pixels, pixels + count, [](colour::ColorValue v) { return v != kInvalidPixel; }));
 }
 
 colour::ColorValue OutputImage::At(ScreenPoint at) const {
     if (at.x < 0 || at.y < 0 || at.x >= width_ || at.y >= height_) {
         return kInvalidPixel;
     }
-    return pixels_[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(width_) +
-                   static_cast<std::size_t>(at.x)];
+    return Pixels()[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(width_) +
+                    static_cast<std::size_t>(at.x)];
 }
 
 PixelArea OutputImage::AreaAround(ScreenPoint at, ScreenPoint label) const {
@@ -33,6 +124,32 @@ PixelArea OutputImage::AreaAround(ScreenPoint at, ScreenPoint label) const {
         }
     }
     return area;
+}
+
+PixelArea OutputImage::AreaAround(const OutputGeometry& output, ScreenPoint shown,
+                                  ScreenPoint label) const {
+    PixelArea area = PixelArea::Unread(label);
+    const ScreenRect onOutput{0, 0, output.ShownWidth(), output.ShownHeight()};
+    for (int dy = -kAreaRadius; dy <= kAreaRadius; ++dy) {
+        for (int dx = -kAreaRadius; dx <= kAreaRadius; ++dx) {
+            const ScreenPoint there{shown.x + dx, shown.y + dy};
+            if (onOutput.Contains(there)) {
+                area.Set(dx, dy, At(ToBuffer(output, there)));
+            }
+        }
+    }
+    return area;
+}
+
+void OutputImage::Forget(std::span<const ScreenRect> keep) {
+    for (const ScreenRect& r : keep) {
+        const ScreenRect part = r.Intersection({0, 0, width_, height_});
+        for (int y = part.y; y < part.Bottom(); ++y) {
+            std::fill_n(Pixels() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                            static_cast<std::size_t>(part.x),
+                        part.width, kInvalidPixel);
+        }
+    }
 }
 
 long OutputImage::MergeExcept(const ShmImage& capture, ScreenPoint origin,
@@ -53,7 +170,7 @@ long OutputImage::MergeExcept(const ShmImage& capture, ScreenPoint origin,
     for (int y = target.y; y < target.Bottom(); ++y) {
         const std::uint8_t* source = capture.Row(y - origin.y);
         colour::ColorValue* line =
-            pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+            Pixels() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
         auto take = [&](int from, int to) {
             if (to > from) {
                 DecodeRow(capture.format,

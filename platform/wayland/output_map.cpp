@@ -71,11 +71,13 @@ Wide Scaled(Wide logical, Scale scale) { return logical * scale.numerator; }
 Scale ScaleOf(const OutputGeometry& output) {
     const int lw = output.logical.width;
     const int lh = output.logical.height;
-    if (lw <= 0 || lh <= 0 || output.physicalWidth <= 0 || output.physicalHeight <= 0) {
+    const int pw = output.ShownWidth();
+    const int ph = output.ShownHeight();
+    if (lw <= 0 || lh <= 0 || pw <= 0 || ph <= 0) {
         return {};
     }
-    const Bounds across = BoundsOf(output.physicalWidth, lw);
-    const Bounds down = BoundsOf(output.physicalHeight, lh);
+    const Bounds across = BoundsOf(pw, lw);
+    const Bounds down = BoundsOf(ph, lh);
     const Fraction low = Less(across.low, down.low) ? down.low : across.low;
     const Fraction high = Less(across.high, down.high) ? across.high : down.high;
     if (Less(low, high)) {
@@ -83,8 +85,8 @@ Scale ScaleOf(const OutputGeometry& output) {
         return {static_cast<int>(simplest.numerator), static_cast<int>(simplest.denominator)};
     }
     // Sizes that no single scale explains: go by the width.
-    const Wide divisor = Gcd(output.physicalWidth, lw);
-    return {static_cast<int>(output.physicalWidth / divisor), static_cast<int>(lw / divisor)};
+    const Wide divisor = Gcd(pw, lw);
+    return {static_cast<int>(pw / divisor), static_cast<int>(lw / divisor)};
 }
 
 std::optional<OutputPixel> MapToOutput(std::span<const OutputGeometry> outputs, ScreenPoint at) {
@@ -100,11 +102,43 @@ std::optional<OutputPixel> MapToOutput(std::span<const OutputGeometry> outputs, 
             const Wide pixel = FloorDiv(twice, 2 * Wide{scale.denominator});
             return static_cast<int>(std::clamp<Wide>(pixel, 0, limit - 1));
         };
-        return OutputPixel{static_cast<int>(i),
-                           {physical(at.x - output.logical.x, output.physicalWidth),
-                            physical(at.y - output.logical.y, output.physicalHeight)}};
+        const ScreenPoint shown{physical(at.x - output.logical.x, output.ShownWidth()),
+                                physical(at.y - output.logical.y, output.ShownHeight())};
+        return OutputPixel{static_cast<int>(i), ToBuffer(output, shown), shown};
     }
     return std::nullopt;
+}
+
+// The compositor draws the layout into the buffer through the inverse of the
+// output's transform (wlroots: wlr_box_transform with the inverted transform,
+// over the shown size). Only the quarter turns differ from their inverse.
+ScreenRect ToBuffer(const OutputGeometry& output, const ScreenRect& shown) {
+    const int w = output.ShownWidth();
+    const int h = output.ShownHeight();
+    const ScreenRect& r = shown;
+    switch (output.transform) {
+        case kRotated90:  // drawn through a turn of 270
+            return {r.y, w - r.Right(), r.height, r.width};
+        case kRotated180:
+            return {w - r.Right(), h - r.Bottom(), r.width, r.height};
+        case kRotated270:  // drawn through a turn of 90
+            return {h - r.Bottom(), r.x, r.height, r.width};
+        case kFlipped:
+            return {w - r.Right(), r.y, r.width, r.height};
+        case kFlipped90:
+            return {r.y, r.x, r.height, r.width};
+        case kFlipped180:
+            return {r.x, h - r.Bottom(), r.width, r.height};
+        case kFlipped270:
+            return {h - r.Bottom(), w - r.Right(), r.height, r.width};
+        default:
+            return r;
+    }
+}
+
+ScreenPoint ToBuffer(const OutputGeometry& output, ScreenPoint shown) {
+    const ScreenRect pixel = ToBuffer(output, ScreenRect{shown.x, shown.y, 1, 1});
+    return {pixel.x, pixel.y};
 }
 
 ScreenRect PhysicalCover(const OutputGeometry& output, const ScreenRect& logical) {
@@ -120,7 +154,7 @@ ScreenRect PhysicalCover(const OutputGeometry& output, const ScreenRect& logical
     const Wide bottom = CeilDiv(Scaled(part.Bottom() - output.logical.y, scale), den);
     const ScreenRect cover{static_cast<int>(left), static_cast<int>(top),
                            static_cast<int>(right - left), static_cast<int>(bottom - top)};
-    return cover.Intersection({0, 0, output.physicalWidth, output.physicalHeight});
+    return cover.Intersection({0, 0, output.ShownWidth(), output.ShownHeight()});
 }
 
 ScreenRect CaptureRegion(const OutputGeometry& output, const ScreenRect& logical) {
@@ -131,15 +165,65 @@ ScreenRect CaptureRegion(const OutputGeometry& output, const ScreenRect& logical
     const int den = ScaleOf(output).denominator;
     const int x = part.x - output.logical.x;
     const int y = part.y - output.logical.y;
+    if (output.transform == kRotated90 || output.transform == kRotated270) {
+        // Its bounding box with its mirror image, kept symmetric as it aligns.
+        const int w = output.logical.width;
+        const int h = output.logical.height;
+        const int left = std::min(x, w - (x + part.width)) / den * den;
+        const int top = std::min(y, h - (y + part.height)) / den * den;
+        return {left, top, w - 2 * left, h - 2 * top};
+    }
     const int alignedX = x / den * den;  // x, y >= 0
     const int alignedY = y / den * den;
     return {alignedX, alignedY, part.width + x - alignedX, part.height + y - alignedY};
+}
+
+ScreenPoint RegionInBuffer(const OutputGeometry& output, const ScreenRect& region) {
+    // The same turn over the logical size: an output whose shown pixels are
+    // its logical ones.
+    OutputGeometry logical = output;
+    logical.physicalWidth = output.Turned() ? output.logical.height : output.logical.width;
+    logical.physicalHeight = output.Turned() ? output.logical.width : output.logical.height;
+    const ScreenRect turned = ToBuffer(logical, region);
+    const Scale scale = ScaleOf(output);
+    return {static_cast<int>(FloorDiv(Scaled(turned.x, scale), scale.denominator)),
+            static_cast<int>(FloorDiv(Scaled(turned.y, scale), scale.denominator))};
 }
 
 ScreenPoint RegionOrigin(const OutputGeometry& output, const ScreenRect& region) {
     const Scale scale = ScaleOf(output);
     return {static_cast<int>(Scaled(region.x, scale) / scale.denominator),
             static_cast<int>(Scaled(region.y, scale) / scale.denominator)};
+}
+
+bool PointerPlaceKnown(std::span<const OutputGeometry> outputs, ScreenPoint at) {
+    int rootRight = 0;
+    int rootBottom = 0;
+    for (const OutputGeometry& output : outputs) {
+        rootRight = std::max(rootRight, output.logical.Right());
+        rootBottom = std::max(rootBottom, output.logical.Bottom());
+    }
+    // Every layout point that X would keep at `at`: past an edge of the root,
+    // the whole strip beyond it.
+    constexpr int kFar = 1 << 28;
+    auto span = [](int p, int last) -> std::pair<int, int> {
+        const int from = p <= 0 ? -kFar : p;
+        const int to = p >= last ? kFar : p + 1;
+        return {from, to};
+    };
+    const auto [left, right] = span(at.x, rootRight - 1);
+    const auto [top, bottom] = span(at.y, rootBottom - 1);
+    const ScreenRect sameForX{left, top, right - left, bottom - top};
+    for (const OutputGeometry& output : outputs) {
+        const ScreenRect there = sameForX.Intersection(output.logical);
+        if (there.Empty()) {
+            continue;
+        }
+        if (there.width > 1 || there.height > 1 || !there.Contains(at)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace platform::wayland

@@ -6,6 +6,11 @@
 // pixels. Plain values and arithmetic, no connection, so every scale can be
 // checked headless.
 //
+// A capture holds the output's buffer as it is scanned out: an output turned
+// or mirrored (wl_output.transform) shows that buffer rotated or flipped in
+// the layout, so a point is mapped to the physical pixel as shown first, and
+// from there to the buffer's pixel.
+//
 // At a fractional scale the compositor reports the logical size rounded to
 // whole pixels (1024 physical at 1.5 is 682 or 683 logical), so the ratio of
 // the two sizes is not the scale. The scale is taken as the simplest fraction
@@ -29,15 +34,40 @@ struct Scale {
     friend bool operator==(const Scale&, const Scale&) = default;
 };
 
+// wl_output.transform: the turn counter-clockwise, after a flip about the
+// vertical axis for the flipped ones, with which the compositor draws the
+// layout into the output's buffer; the screen shows the buffer turned back.
+enum Transform : int {
+    kNormal = 0,
+    kRotated90 = 1,
+    kRotated180 = 2,
+    kRotated270 = 3,
+    kFlipped = 4,
+    kFlipped90 = 5,
+    kFlipped180 = 6,
+    kFlipped270 = 7,
+};
+
 // One output as the compositor describes it.
 struct OutputGeometry {
-    ScreenRect logical;      // its place in the layout: XWayland's root coordinates
-    int physicalWidth = 0;   // its current mode: the pixels a capture of it holds
-    int physicalHeight = 0;  //
-    int transform = 0;       // wl_output.transform; only 0 (normal) can be read
+    ScreenRect logical;       // its place in the layout: XWayland's root coordinates
+    int physicalWidth = 0;    // its current mode: the buffer a capture of it holds
+    int physicalHeight = 0;   //
+    int transform = kNormal;  // wl_output.transform
 
+    // Whether the output shows its buffer turned a quarter: then the layout
+    // sees the mode's height across.
+    [[nodiscard]] constexpr bool Turned() const { return (transform & 1) != 0; }
+    // The physical pixels as shown, in the layout's orientation.
+    [[nodiscard]] constexpr int ShownWidth() const {
+        return Turned() ? physicalHeight : physicalWidth;
+    }
+    [[nodiscard]] constexpr int ShownHeight() const {
+        return Turned() ? physicalWidth : physicalHeight;
+    }
     [[nodiscard]] bool Readable() const {
-        return !logical.Empty() && physicalWidth > 0 && physicalHeight > 0 && transform == 0;
+        return !logical.Empty() && physicalWidth > 0 && physicalHeight > 0 && transform >= 0 &&
+               transform <= kFlipped270;
     }
     friend bool operator==(const OutputGeometry&, const OutputGeometry&) = default;
 };
@@ -45,10 +75,12 @@ struct OutputGeometry {
 // The scale that turns the output's logical size into its physical size.
 [[nodiscard]] Scale ScaleOf(const OutputGeometry& output);
 
-// A physical pixel of one output: `output` indexes the list it was found in.
+// A physical pixel of one output: `output` indexes the list it was found in,
+// `pixel` is in its buffer, `shown` the same pixel as the layout shows it.
 struct OutputPixel {
     int output = -1;
     ScreenPoint pixel;
+    ScreenPoint shown;
 
     friend bool operator==(const OutputPixel&, const OutputPixel&) = default;
 };
@@ -59,8 +91,15 @@ struct OutputPixel {
 [[nodiscard]] std::optional<OutputPixel> MapToOutput(std::span<const OutputGeometry> outputs,
                                                      ScreenPoint at);
 
-// Every physical pixel of `output` that the layout rectangle `logical` touches,
-// even in part; empty when it misses the output.
+// Where a physical pixel as shown lies in the output's buffer, as the
+// compositor turns its layout into the buffer (the inverse of the output's
+// transform); a pixel off the output stays off the buffer.
+[[nodiscard]] ScreenPoint ToBuffer(const OutputGeometry& output, ScreenPoint shown);
+// The buffer's pixels that a rectangle of shown physical pixels holds.
+[[nodiscard]] ScreenRect ToBuffer(const OutputGeometry& output, const ScreenRect& shown);
+
+// Every physical pixel as shown of `output` that the layout rectangle
+// `logical` touches, even in part; empty when it misses the output.
 [[nodiscard]] ScreenRect PhysicalCover(const OutputGeometry& output, const ScreenRect& logical);
 
 // A region to capture around a layout rectangle, in the output's own logical
@@ -68,9 +107,26 @@ struct OutputPixel {
 // `logical` clipped to the output, its left and top edge moved out to a
 // multiple of the scale's denominator, so that the region starts on a whole
 // physical pixel whatever rounding the compositor uses. Empty when it misses.
+// On an output turned a quarter (90 or 270) compositors disagree on which way
+// they turn a region into the buffer (older wlroots, sway 1.7's, turns it with
+// the output's transform rather than its inverse, which puts it half a turn
+// round the output's centre); so there the region also holds its mirror image
+// about the output's centre, which either way lands in the same place.
 [[nodiscard]] ScreenRect CaptureRegion(const OutputGeometry& output, const ScreenRect& logical);
 
-// Where a region from CaptureRegion starts in the output's physical pixels.
+// Where a region from CaptureRegion starts in the output's physical pixels as
+// shown.
 [[nodiscard]] ScreenPoint RegionOrigin(const OutputGeometry& output, const ScreenRect& region);
+// Where a capture of a region from CaptureRegion starts in the output's
+// buffer, as wlroots places it: the region turned in logical pixels, then
+// scaled.
+[[nodiscard]] ScreenPoint RegionInBuffer(const OutputGeometry& output, const ScreenRect& region);
+
+// XWayland's root starts at the layout's origin and ends at the outputs'
+// right and bottom edge, and X keeps the pointer on it: on an output left of
+// or above the origin, X puts the pointer on the root's left or top edge,
+// wherever it is. Whether X's position `at` says where the pointer is: false
+// where some other place on the outputs would give X the same position.
+[[nodiscard]] bool PointerPlaceKnown(std::span<const OutputGeometry> outputs, ScreenPoint at);
 
 }  // namespace platform::wayland

@@ -30,7 +30,8 @@ namespace {
 // asked for again during the same drag.
 constexpr int kMaxFailures = 3;
 // A whole output's capture takes a frame or two; one that has not come back
-// by then (the first after a mode change may never come) is asked again.
+// by then (the first after a mode change may never come) is asked again, after
+// twice as long each time.
 constexpr std::int64_t kWholeCaptureRetry = 300'000'000;
 // The pointer samples kept for one capture; a region waiting long for a change
 // on the screen forgets its oldest and falls back to every place seen.
@@ -48,11 +49,11 @@ std::uint32_t EventTime() { return static_cast<std::uint32_t>(Now() / 1'000'000)
 
 }  // namespace
 
-// A shared-memory buffer for one frame, unmapped and destroyed with it.
+// A shared-memory buffer for one frame. The wl_buffer goes with it; its
+// mapping too, unless the frame's pixels are kept as an output's image.
 struct WaylandCapture::Buffer {
     wl_buffer* buffer = nullptr;
-    void* data = MAP_FAILED;
-    std::size_t size = 0;
+    wayland::PixelMemory memory;
     std::uint32_t format = 0;
     int width = 0;
     int height = 0;
@@ -69,33 +70,36 @@ struct WaylandCapture::Buffer {
         if (buffer != nullptr) {
             wl_buffer_destroy(buffer);
         }
-        if (data != MAP_FAILED) {
-            munmap(data, size);
-        }
     }
 
     static std::unique_ptr<Buffer> Make(wl_shm* shm, std::uint32_t format, int width, int height,
                                         int stride) {
+        const std::size_t size =
+            static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+        // wl_shm_pool.create takes the size as a signed 32-bit number.
+        if (size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
+            return nullptr;
+        }
         auto made = std::make_unique<Buffer>();
         made->format = format;
         made->width = width;
         made->height = height;
         made->stride = stride;
-        made->size = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
         const int fd = memfd_create("tintovo-capture", MFD_CLOEXEC);
         if (fd < 0) {
             return nullptr;
         }
-        if (ftruncate(fd, static_cast<off_t>(made->size)) != 0) {
+        if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
             close(fd);
             return nullptr;
         }
-        made->data = mmap(nullptr, made->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (made->data == MAP_FAILED) {
+        made->memory = wayland::PixelMemory::Adopt(
+            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0), size);
+        if (!made->memory.Valid()) {
             close(fd);
             return nullptr;
         }
-        wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(made->size));
+        wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(size));
         made->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
         wl_shm_pool_destroy(pool);
         close(fd);  // the compositor holds its own copy of the descriptor now
@@ -124,6 +128,15 @@ struct WaylandCapture::Capture {
     std::unique_ptr<Buffer> buffer;
     bool ready = false;  // filled, waiting for the next read to merge it
 
+    // Where the frame lies among the output's physical pixels as shown: the
+    // frame itself is the buffer's, turned a quarter on a turned output.
+    [[nodiscard]] ScreenRect Shown() const {
+        const ScreenPoint origin =
+            region ? wayland::RegionOrigin(geometry, *region) : ScreenPoint{};
+        return geometry.Turned() ? ScreenRect{origin.x, origin.y, height, width}
+                                 : ScreenRect{origin.x, origin.y, width, height};
+    }
+
     Capture() = default;
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
@@ -150,6 +163,7 @@ struct WaylandCapture::Output {
     // and we then write and read pages already mapped.
     std::unique_ptr<Buffer> spare;
     int failures = 0;
+    int wholeRetries = 0;  // whole captures given up on during this drag
 
     Output() = default;
     Output(const Output&) = delete;
@@ -579,6 +593,7 @@ void WaylandCapture::EndDrag() {
         output->image.reset();
         output->spare.reset();
         output->failures = 0;
+        output->wholeRetries = 0;
     }
     Flush();
 }
@@ -631,8 +646,17 @@ CapturedSample WaylandCapture::Read(ScreenPoint pointer) {
         CaptureAround(pointer);
         Flush();
     }
-
+    if (!PointerPlaceKnown(pointer)) {
+        CapturedSample unknown;
+        unknown.status = CapturedSample::Status::Unplaced;
+        unknown.area = PixelArea::Unread(pointer);
+        return unknown;
+    }
     return Peek(pointer);
+}
+
+bool WaylandCapture::PointerPlaceKnown(ScreenPoint pointer) const {
+    return wayland::PointerPlaceKnown(Outputs(), pointer);
 }
 
 void WaylandCapture::OwnWindowsAt(const ScreenRect& place) {
@@ -683,7 +707,8 @@ CapturedSample WaylandCapture::Peek(ScreenPoint at) const {
     if (!output.image) {
         return sample;
     }
-    sample.area = output.image->AreaAround(mapped->pixel, at);
+    sample.area = output.image->AreaAround(geometries[static_cast<std::size_t>(mapped->output)],
+                                           mapped->shown, at);
     sample.colour = output.image->At(mapped->pixel);
     if (sample.colour != kInvalidPixel) {
         sample.status = CapturedSample::Status::Read;
@@ -703,9 +728,13 @@ void WaylandCapture::CaptureAround(ScreenPoint pointer) {
     const std::int64_t now = Now();
     for (const auto& output : outputs_) {
         const Capture* asked = output->capture.get();
-        if (asked != nullptr && !asked->region && !asked->ready &&
-            now - asked->requested > kWholeCaptureRetry) {
+        // Each retry waits twice as long: a compositor may take longer than
+        // the first wait to copy a large output, and cancelling that copy
+        // each time would never read it.
+        const std::int64_t wait = kWholeCaptureRetry << std::min(output->wholeRetries, 5);
+        if (asked != nullptr && !asked->region && !asked->ready && now - asked->requested > wait) {
             output->capture.reset();
+            ++output->wholeRetries;
         }
         if (!output->image) {
             CaptureWhole(*output);  // its first capture failed or has not been asked
@@ -758,7 +787,8 @@ void WaylandCapture::BufferKnown(Capture& capture) {
     }
     if (!capture.shmOffered || wayland::BytesPerPixel(capture.format) == 0 || capture.width <= 0 ||
         capture.height <= 0 ||
-        capture.stride < capture.width * wayland::BytesPerPixel(capture.format)) {
+        std::int64_t{capture.stride} <
+            std::int64_t{capture.width} * wayland::BytesPerPixel(capture.format)) {
         CaptureFailed(capture);  // no buffer of ours can hold it
         return;
     }
@@ -791,11 +821,10 @@ void WaylandCapture::CaptureReady(Capture& capture) {
     const OutputGeometry& geometry = capture.geometry;
     bool fits = geometry == output->current;
     if (capture.region) {
-        const ScreenPoint origin = wayland::RegionOrigin(geometry, *capture.region);
+        const ScreenRect shown = capture.Shown();
         const double expected = capture.region->width * wayland::ScaleOf(geometry).Value();
-        fits = fits && std::abs(capture.width - expected) <= 1.0 &&
-               origin.x + capture.width <= geometry.physicalWidth &&
-               origin.y + capture.height <= geometry.physicalHeight;
+        fits = fits && std::abs(shown.width - expected) <= 1.0 &&
+               shown.Right() <= geometry.ShownWidth() && shown.Bottom() <= geometry.ShownHeight();
     } else {
         fits = fits && capture.width == geometry.physicalWidth &&
                capture.height == geometry.physicalHeight;
@@ -812,16 +841,16 @@ void WaylandCapture::CaptureReady(Capture& capture) {
 
 void WaylandCapture::MergeReady(Output& output) {
     Capture& capture = *output.capture;
-    const wayland::ShmImage frame{
-        {static_cast<const std::uint8_t*>(capture.buffer->data), capture.buffer->size},
-        capture.width,
-        capture.height,
-        capture.stride,
-        capture.format,
-        capture.yInverted};
+    const wayland::ShmImage frame{{capture.buffer->memory.Data(), capture.buffer->memory.Size()},
+                                  capture.width,
+                                  capture.height,
+                                  capture.stride,
+                                  capture.format,
+                                  capture.yInverted};
     const OutputGeometry& geometry = capture.geometry;
+    // The frame holds the output's buffer, untransformed.
     const ScreenPoint origin =
-        capture.region ? wayland::RegionOrigin(geometry, *capture.region) : ScreenPoint{0, 0};
+        capture.region ? wayland::RegionInBuffer(geometry, *capture.region) : ScreenPoint{0, 0};
     // Around where the pointer was while the frame was composed, the frame may
     // hold the cursor: those pixels stay as they were.
     const std::vector<wayland::PointerSample> trail(capture.trail.begin(), capture.trail.end());
@@ -835,14 +864,26 @@ void WaylandCapture::MergeReady(Output& output) {
         own.Empty() ? ScreenRect{}
                     : wayland::PhysicalCover(geometry,
                                              {own.x - 1, own.y - 1, own.width + 2, own.height + 2});
-    const ScreenRect keep[] = {wayland::PhysicalCover(geometry, cursor), ownCover};
+    const ScreenRect keep[] = {
+        wayland::ToBuffer(geometry, wayland::PhysicalCover(geometry, cursor)),
+        wayland::ToBuffer(geometry, ownCover)};
+    if (!output.image && !capture.region) {
+        // The first frame becomes the image where it lies: no second copy of
+        // the output, and no buffer of its size left over for regions.
+        output.image =
+            wayland::OutputImage::InPlace(std::move(capture.buffer->memory), frame, keep);
+    }
     if (!output.image) {
         output.image.emplace(geometry.physicalWidth, geometry.physicalHeight);
+        output.image->MergeExcept(frame, origin, keep);
+    } else if (capture.buffer->memory.Valid()) {
+        output.image->MergeExcept(frame, origin, keep);
     }
-    output.image->MergeExcept(frame, origin, keep);
     output.failures = 0;
     ++capturesDone_;
-    output.spare = std::move(capture.buffer);
+    if (capture.region) {
+        output.spare = std::move(capture.buffer);
+    }
     output.capture.reset();
 }
 

@@ -63,6 +63,7 @@ struct CapturedSample {
         Read,         // `colour` is the pixel, `area` the physical pixels around it
         NotCaptured,  // no capture holds that pixel yet free of the cursor (or no drag)
         OffOutputs,   // the point lies on no output, or on one that cannot be read
+        Unplaced,     // X's position of the pointer fits more than one place on the outputs
         Unavailable,  // no connection, no screencopy, or the compositor went away
     };
     Status status = Status::Unavailable;
@@ -125,6 +126,11 @@ public:
     // layout pixels; empty for none). Call it before each read and at the
     // drag's start and end, whenever one may have moved, shown or hidden.
     void OwnWindowsAt(const ScreenRect& place);
+    // Whether X's position of the pointer says where it is on the outputs:
+    // not on the root's left or top edge beside an output left of or above
+    // the root's origin, where X keeps the pointer from anywhere on that
+    // output. Read() there reads nothing (Unplaced).
+    [[nodiscard]] bool PointerPlaceKnown(ScreenPoint pointer) const;
     // The same read at any point, from the images as they are: it neither
     // merges a capture that came back nor asks for one, and says nothing of
     // where the pointer is.

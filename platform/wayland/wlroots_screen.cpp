@@ -33,7 +33,10 @@ CursorPos WlrootsScreen::GetCursorPos() {
 bool WlrootsScreen::CanReadArea() const { return capture_->Available(); }
 
 Reach WlrootsScreen::Reaches() const {
-    return capture_->Available() ? Reach::Everywhere : Reach::OwnWindowsOnly;
+    // Where X cannot say which output the pointer is on, no pixel is known to
+    // be under it: the drop asks the desktop, as where nothing can be captured.
+    return capture_->Available() && capture_->PointerPlaceKnown(pointer_) ? Reach::Everywhere
+                                                                          : Reach::OwnWindowsOnly;
 }
 
 void WlrootsScreen::MovePointerBy(int dx, int dy) { capture_->MovePointerBy(dx, dy); }
@@ -80,6 +83,9 @@ bool WlrootsScreen::MayBeOurs(ScreenPoint at) {
 Sample WlrootsScreen::ReadPixel(ScreenPoint at, bool wantArea) {
     if (!capture_->Available()) {
         return own_.GetDC().Read(at, false);
+    }
+    if (at == pointer_ && !capture_->PointerPlaceKnown(at)) {
+        return {};  // not even our own window's pixel is known to be under it
     }
     // Away from our windows X has nothing of ours to give: the tick saves asking.
     const Sample ours = MayBeOurs(at) ? own_.GetDC().Read(at, false) : Sample{};

@@ -49,7 +49,10 @@ public:
 
     [[nodiscard]] CursorPos GetCursorPos() override;
     // Both follow the compositor's connection: they widen once it has said that
-    // it offers screencopy, and narrow again if it goes away.
+    // it offers screencopy, and narrow again if it goes away. Reaches() also
+    // narrows while X's pointer position cannot say which output the pointer
+    // is on (beside an output left of or above the layout's origin), where no
+    // pixel is read, so that a drop there asks the desktop's picker.
     [[nodiscard]] bool CanReadArea() const override;
     [[nodiscard]] Reach Reaches() const override;
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -17,6 +19,7 @@ using platform::kInvalidPixel;
 using platform::ScreenPoint;
 using platform::ScreenRect;
 using platform::wayland::OutputImage;
+using platform::wayland::PixelMemory;
 using platform::wayland::ShmImage;
 namespace shm = platform::wayland::shm;
 
@@ -132,6 +135,91 @@ TEST(OutputImage, TheAreaCentresOnThePixelAndIsInvalidPastTheEdge) {
     EXPECT_EQ(area.At(-3, 0), kInvalidPixel);
     EXPECT_EQ(area.At(0, -4), kInvalidPixel);
     EXPECT_EQ(area.At(kAreaRadius, kAreaRadius), kRed);
+}
+
+// The first capture becomes the image in its own memory: every format of 4
+// bytes a pixel, a stride wider than the row, rows stored bottom first, and
+// the cursor's place left unknown; formats of fewer bytes are left alone.
+TEST(OutputImage, AFirstCaptureIsDecodedWhereItLies) {
+    struct Case {
+        const char* what;
+        std::uint32_t format;
+        int stride;
+        bool yInverted;
+    };
+    const Case cases[] = {
+        {"xrgb, packed", shm::kXrgb8888, 7 * 4, false},
+        {"xrgb, wide stride", shm::kXrgb8888, 7 * 4 + 12, false},
+        {"xbgr, bottom first", shm::kXbgr8888, 7 * 4, true},
+        {"10 bits, wide stride, bottom first", shm::kXrgb2101010, 7 * 4 + 4, true},
+    };
+    constexpr int kWidth = 7;
+    constexpr int kHeight = 5;
+    auto colourAt = [](int x, int y) { return Compose(x * 30, y * 50, 7); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t size = static_cast<std::size_t>(c.stride) * kHeight;
+        PixelMemory memory = PixelMemory::Anonymous(size);
+        ASSERT_TRUE(memory.Valid());
+        for (int y = 0; y < kHeight; ++y) {
+            const int stored = c.yInverted ? kHeight - 1 - y : y;
+            for (int x = 0; x < kWidth; ++x) {
+                const ColorValue v = colourAt(x, y);
+                const std::uint32_t r = v & 255;
+                const std::uint32_t g = (v >> 8) & 255;
+                const std::uint32_t b = (v >> 16) & 255;
+                std::uint32_t word = 0;
+                if (c.format == shm::kXrgb8888) {
+                    word = r << 16 | g << 8 | b;
+                } else if (c.format == shm::kXbgr8888) {
+                    word = b << 16 | g << 8 | r;
+                } else {
+                    word = (r << 2 | r >> 6) << 20 | (g << 2 | g >> 6) << 10 | (b << 2 | b >> 6);
+                }
+                std::uint8_t* p =
+                    memory.Data() + static_cast<std::size_t>(stored * c.stride + x * 4);
+                for (int i = 0; i < 4; ++i) {
+                    p[i] = static_cast<std::uint8_t>(word >> (8 * i));
+                }
+            }
+        }
+        const ShmImage frame{
+            {memory.Data(), size}, kWidth, kHeight, c.stride, c.format, c.yInverted};
+        const ScreenRect cursor{2, 1, 3, 2};
+        const long mappings = PixelMemory::Live();
+        const auto image =
+            OutputImage::InPlace(std::move(memory), frame, std::span<const ScreenRect>(&cursor, 1));
+        ASSERT_TRUE(image.has_value());
+        EXPECT_FALSE(memory.Valid());
+        EXPECT_EQ(PixelMemory::Live(), mappings);  // the same mapping, now the image's
+        EXPECT_EQ(image->Known(), kWidth * kHeight - 3 * 2);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                EXPECT_EQ(image->At({x, y}),
+                          cursor.Contains(ScreenPoint{x, y}) ? kInvalidPixel : colourAt(x, y))
+                    << x << ", " << y;
+            }
+        }
+    }
+    // Three bytes a pixel do not fit four: the memory stays with the caller.
+    PixelMemory memory = PixelMemory::Anonymous(6 * 4 * 3);
+    const ShmImage packed{{memory.Data(), memory.Size()}, 6, 4, 6 * 3, shm::kRgb888, false};
+    EXPECT_FALSE(OutputImage::InPlace(std::move(memory), packed, {}).has_value());
+    EXPECT_TRUE(memory.Valid());
+}
+
+// Each image holds one mapping of its own, given back when it goes.
+TEST(OutputImage, GivesItsMemoryBackWhenItGoes) {
+    const long before = PixelMemory::Live();
+    {
+        const OutputImage image(400, 300);
+        EXPECT_EQ(PixelMemory::Live(), before + 1);
+        std::optional<OutputImage> moved(OutputImage(20, 20));
+        EXPECT_EQ(PixelMemory::Live(), before + 2);
+        moved.reset();
+        EXPECT_EQ(PixelMemory::Live(), before + 1);
+    }
+    EXPECT_EQ(PixelMemory::Live(), before);
 }
 
 }  // namespace

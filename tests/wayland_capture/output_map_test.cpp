@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wayland/output_image.h"
 #include "support/case_name.h"
 
 namespace {
@@ -20,9 +21,11 @@ using platform::wayland::MapToOutput;
 using platform::wayland::OutputGeometry;
 using platform::wayland::OutputPixel;
 using platform::wayland::PhysicalCover;
+using platform::wayland::PointerPlaceKnown;
 using platform::wayland::RegionOrigin;
 using platform::wayland::Scale;
 using platform::wayland::ScaleOf;
+using platform::wayland::ToBuffer;
 
 // 1024 x 768 at scale 1, 2, 1.5 (the logical width truncated, as wlroots does)
 // and 1280 x 800 at 1.25.
@@ -57,60 +60,77 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"eleven_tenths", {{0, 0, 930, 698}, 1024, 768}, {11, 10}},
                       ScaleCase{"three_halves_full_hd", {{0, 0, 1280, 720}, 1920, 1080}, {3, 2}},
                       ScaleCase{"three", {{0, 0, 1280, 720}, 3840, 2160}, {3, 1}},
-                      ScaleCase{"one_pixel_wide", {{0, 0, 1, 1}, 2, 2}, {2, 1}}),
+                      ScaleCase{"one_pixel_wide", {{0, 0, 1, 1}, 2, 2}, {2, 1}},
+                      // Turned a quarter, the layout sees the mode's height across.
+                      ScaleCase{"turned_two", {{0, 0, 384, 512}, 1024, 768, 1}, {2, 1}},
+                      ScaleCase{"turned_three_halves", {{0, 0, 512, 682}, 1024, 768, 3}, {3, 2}},
+                      ScaleCase{"upside_down_one", {{0, 0, 1024, 768}, 1024, 768, 2}, {1, 1}}),
     testsupport::CaseName<ScaleCase>);
+
+// The output hit and its physical pixel, on outputs that are not turned, where
+// the buffer's pixel is the one shown.
+struct Hit {
+    int output = -1;
+    ScreenPoint pixel;
+    friend bool operator==(const Hit&, const Hit&) = default;
+};
 
 struct MapCase {
     std::string name;
     std::vector<OutputGeometry> outputs;
     ScreenPoint at;
-    std::optional<OutputPixel> wanted;
+    std::optional<Hit> wanted;
 };
 
 class MapToOutputTest : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(MapToOutputTest, GivesThePhysicalPixelUnderTheLogicalPixelsCentre) {
-    EXPECT_EQ(MapToOutput(GetParam().outputs, GetParam().at), GetParam().wanted);
+    const std::optional<OutputPixel> mapped = MapToOutput(GetParam().outputs, GetParam().at);
+    ASSERT_EQ(mapped.has_value(), GetParam().wanted.has_value());
+    if (mapped) {
+        EXPECT_EQ((Hit{mapped->output, mapped->pixel}), GetParam().wanted);
+        EXPECT_EQ(mapped->shown, mapped->pixel);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, MapToOutputTest,
     ::testing::Values(
-        MapCase{"scale1_origin", {kScale1}, {0, 0}, OutputPixel{0, {0, 0}}},
-        MapCase{"scale1_middle", {kScale1}, {700, 60}, OutputPixel{0, {700, 60}}},
-        MapCase{"scale1_last_pixel", {kScale1}, {1023, 767}, OutputPixel{0, {1023, 767}}},
+        MapCase{"scale1_origin", {kScale1}, {0, 0}, Hit{0, {0, 0}}},
+        MapCase{"scale1_middle", {kScale1}, {700, 60}, Hit{0, {700, 60}}},
+        MapCase{"scale1_last_pixel", {kScale1}, {1023, 767}, Hit{0, {1023, 767}}},
         MapCase{"scale1_right_of_it", {kScale1}, {1024, 0}, std::nullopt},
         MapCase{"scale1_below_it", {kScale1}, {0, 768}, std::nullopt},
         MapCase{"scale1_left_of_it", {kScale1}, {-1, 0}, std::nullopt},
         // At 2 a logical pixel is 2 x 2; its centre is the corner of the lower right one.
-        MapCase{"scale2_origin", {kScale2}, {0, 0}, OutputPixel{0, {1, 1}}},
-        MapCase{"scale2_middle", {kScale2}, {10, 20}, OutputPixel{0, {21, 41}}},
-        MapCase{"scale2_last_pixel", {kScale2}, {511, 383}, OutputPixel{0, {1023, 767}}},
+        MapCase{"scale2_origin", {kScale2}, {0, 0}, Hit{0, {1, 1}}},
+        MapCase{"scale2_middle", {kScale2}, {10, 20}, Hit{0, {21, 41}}},
+        MapCase{"scale2_last_pixel", {kScale2}, {511, 383}, Hit{0, {1023, 767}}},
         MapCase{"scale2_right_of_it", {kScale2}, {512, 0}, std::nullopt},
         // At 1.5 logical pixel 1 spans physical 1.5 to 3: its centre, 2.25, is in pixel 2.
-        MapCase{"scale15_origin", {kScale15}, {0, 0}, OutputPixel{0, {0, 0}}},
-        MapCase{"scale15_first_odd", {kScale15}, {1, 1}, OutputPixel{0, {2, 2}}},
-        MapCase{"scale15_second_even", {kScale15}, {2, 2}, OutputPixel{0, {3, 3}}},
-        MapCase{"scale15_window_edge", {kScale15}, {700 - 300, 60}, OutputPixel{0, {600, 90}}},
-        MapCase{"scale15_last_pixel", {kScale15}, {681, 511}, OutputPixel{0, {1022, 767}}},
+        MapCase{"scale15_origin", {kScale15}, {0, 0}, Hit{0, {0, 0}}},
+        MapCase{"scale15_first_odd", {kScale15}, {1, 1}, Hit{0, {2, 2}}},
+        MapCase{"scale15_second_even", {kScale15}, {2, 2}, Hit{0, {3, 3}}},
+        MapCase{"scale15_window_edge", {kScale15}, {700 - 300, 60}, Hit{0, {600, 90}}},
+        MapCase{"scale15_last_pixel", {kScale15}, {681, 511}, Hit{0, {1022, 767}}},
         MapCase{"scale15_right_of_it", {kScale15}, {682, 0}, std::nullopt},
         // At 1.25 logical pixel 1 spans 1.25 to 2.5: its centre 1.875 is in pixel 1.
-        MapCase{"scale125_first", {kScale125}, {1, 0}, OutputPixel{0, {1, 0}}},
-        MapCase{"scale125_third", {kScale125}, {3, 3}, OutputPixel{0, {4, 4}}},
-        MapCase{"scale125_fourth", {kScale125}, {4, 4}, OutputPixel{0, {5, 5}}},
-        MapCase{"scale125_last_pixel", {kScale125}, {1023, 639}, OutputPixel{0, {1279, 799}}},
-        MapCase{"pair_left_last_column", {kLeft, kRight}, {1023, 10}, OutputPixel{0, {1023, 10}}},
-        MapCase{"pair_right_first_column", {kLeft, kRight}, {1024, 10}, OutputPixel{1, {1, 21}}},
-        MapCase{"pair_right_last_pixel", {kLeft, kRight}, {1663, 399}, OutputPixel{1, {1279, 799}}},
+        MapCase{"scale125_first", {kScale125}, {1, 0}, Hit{0, {1, 0}}},
+        MapCase{"scale125_third", {kScale125}, {3, 3}, Hit{0, {4, 4}}},
+        MapCase{"scale125_fourth", {kScale125}, {4, 4}, Hit{0, {5, 5}}},
+        MapCase{"scale125_last_pixel", {kScale125}, {1023, 639}, Hit{0, {1279, 799}}},
+        MapCase{"pair_left_last_column", {kLeft, kRight}, {1023, 10}, Hit{0, {1023, 10}}},
+        MapCase{"pair_right_first_column", {kLeft, kRight}, {1024, 10}, Hit{1, {1, 21}}},
+        MapCase{"pair_right_last_pixel", {kLeft, kRight}, {1663, 399}, Hit{1, {1279, 799}}},
         MapCase{"pair_right_of_both", {kLeft, kRight}, {1664, 0}, std::nullopt},
         MapCase{"pair_gap_below_right", {kLeft, kRight}, {1100, 400}, std::nullopt},
-        MapCase{"pair_left_bottom_row", {kLeft, kRight}, {1000, 767}, OutputPixel{0, {1000, 767}}},
+        MapCase{"pair_left_bottom_row", {kLeft, kRight}, {1000, 767}, Hit{0, {1000, 767}}},
         MapCase{"left_of_origin",
                 {{{-1280, 0, 1280, 800}, 1280, 800}, kScale1},
                 {-1, 5},
-                OutputPixel{0, {1279, 5}}},
-        MapCase{"rotated_output_is_not_read",
-                {{{0, 0, 768, 1024}, 1024, 768, 1}},
+                Hit{0, {1279, 5}}},
+        MapCase{"unknown_transform_is_not_read",
+                {{{0, 0, 1024, 768}, 1024, 768, 8}},
                 {10, 10},
                 std::nullopt},
         MapCase{"no_outputs", {}, {0, 0}, std::nullopt}),
@@ -172,8 +192,42 @@ INSTANTIATE_TEST_SUITE_P(
         RectCase{"clipped_top_left", kScale15, {-10, -10, 30, 30}, {0, 0, 20, 20}},
         RectCase{"clipped_bottom_right", kScale15, {670, 500, 30, 30}, {670, 500, 12, 12}},
         RectCase{"second_output", kRight, {1000, 10, 40, 11}, {0, 10, 16, 11}},
-        RectCase{"missing_it", kRight, {0, 0, 100, 100}, {}}),
+        RectCase{"missing_it", kRight, {0, 0, 100, 100}, {}},
+        // Turned a quarter: with its mirror image about the output's centre.
+        RectCase{
+            "turned_90", {{0, 0, 768, 1024}, 1024, 768, 1}, {100, 30, 11, 11}, {100, 30, 568, 964}},
+        RectCase{"turned_270_past_the_centre",
+                 {{0, 0, 768, 1024}, 1024, 768, 3},
+                 {600, 900, 50, 50},
+                 {118, 74, 532, 876}},
+        RectCase{"turned_270_scale15",
+                 {{0, 0, 512, 682}, 1024, 768, 3},
+                 {101, 33, 11, 11},
+                 {100, 32, 312, 618}},
+        RectCase{"upside_down_as_asked",
+                 {{0, 0, 1024, 768}, 1024, 768, 2},
+                 {101, 33, 11, 11},
+                 {101, 33, 11, 11}}),
     testsupport::CaseName<RectCase>);
+
+// wlroots turns a region in logical pixels, then scales it: on a quarter-turned
+// output the symmetric region lands in the same place whichever way it turns.
+TEST(RegionInBuffer, IsTheRegionTurnedThenScaled) {
+    using platform::wayland::RegionInBuffer;
+    EXPECT_EQ(RegionInBuffer(kScale15, {100, 32, 12, 12}),
+              RegionOrigin(kScale15, {100, 32, 12, 12}));
+    EXPECT_EQ(RegionInBuffer(kScale2, {101, 33, 11, 11}), (ScreenPoint{202, 66}));
+    const OutputGeometry turned90{{0, 0, 384, 512}, 1024, 768, 1};
+    const OutputGeometry turned270{{0, 0, 384, 512}, 1024, 768, 3};
+    EXPECT_EQ(RegionInBuffer(turned90, {10, 20, 364, 472}), (ScreenPoint{40, 20}));
+    EXPECT_EQ(RegionInBuffer(turned270, {10, 20, 364, 472}), (ScreenPoint{40, 20}));
+    // Upside down at 2: 512 - 111 logical from the right, 384 - 44 from the bottom.
+    EXPECT_EQ(RegionInBuffer({{0, 0, 512, 384}, 1024, 768, 2}, {101, 33, 10, 11}),
+              (ScreenPoint{802, 680}));
+    // Mirrored at 1.5 across 682 logical pixels, as the compositor counts them.
+    EXPECT_EQ(RegionInBuffer({{0, 0, 682, 512}, 1024, 768, 4}, {100, 32, 12, 12}),
+              (ScreenPoint{855, 48}));
+}
 
 TEST(RegionOrigin, IsTheRegionsFirstPixelScaledExactly) {
     EXPECT_EQ(RegionOrigin(kScale15, {100, 32, 12, 12}), (ScreenPoint{150, 48}));
@@ -181,5 +235,174 @@ TEST(RegionOrigin, IsTheRegionsFirstPixelScaledExactly) {
     EXPECT_EQ(RegionOrigin(kScale2, {101, 33, 11, 11}), (ScreenPoint{202, 66}));
     EXPECT_EQ(RegionOrigin(kRight, {0, 10, 16, 11}), (ScreenPoint{0, 20}));
 }
+
+// Turned and flipped outputs. Each transform is told by where the buffer's
+// first pixel shows and which way its rows and columns run on the screen
+// (wl_output.transform: the compositor draws the layout into the buffer
+// turned counter-clockwise, after a flip about the vertical axis, so the
+// screen shows the buffer turned clockwise); the whole shown image is built from that, and every
+// logical pixel must read the buffer pixel shown under its centre. The buffer is wider than high
+// and every pixel differs, so any wrong turn or flip shows.
+struct Axes {
+    std::string name;
+    int transform;
+    bool firstRight;    // the buffer's first pixel shows on the right...
+    bool firstBottom;   // ...and at the bottom
+    ScreenPoint along;  // where the buffer's next column shows, from a pixel
+    ScreenPoint down;   // where its next row shows
+};
+
+class TransformTest : public ::testing::TestWithParam<Axes> {};
+
+TEST_P(TransformTest, EveryLogicalPixelReadsTheBufferPixelShownUnderIt) {
+    const Axes& t = GetParam();
+    constexpr int kBufferWidth = 96;
+    constexpr int kBufferHeight = 64;
+    auto bufferValue = [](ScreenPoint p) { return p.y * kBufferWidth + p.x; };
+    const bool turned = t.along.x == 0;
+    const int shownWidth = turned ? kBufferHeight : kBufferWidth;
+    const int shownHeight = turned ? kBufferWidth : kBufferHeight;
+    // The screen as the transform shows the buffer.
+    std::vector<int> shown(static_cast<std::size_t>(shownWidth * shownHeight), -1);
+    const ScreenPoint first{t.firstRight ? shownWidth - 1 : 0, t.firstBottom ? shownHeight - 1 : 0};
+    for (int by = 0; by < kBufferHeight; ++by) {
+        for (int bx = 0; bx < kBufferWidth; ++bx) {
+            const ScreenPoint at{first.x + bx * t.along.x + by * t.down.x,
+                                 first.y + bx * t.along.y + by * t.down.y};
+            ASSERT_TRUE(at.x >= 0 && at.x < shownWidth && at.y >= 0 && at.y < shownHeight);
+            shown[static_cast<std::size_t>(at.y * shownWidth + at.x)] = bufferValue({bx, by});
+        }
+    }
+    struct ScaleRow {
+        const char* what;
+        int logicalWidth;
+        int logicalHeight;
+    };
+    // Logical sizes truncated at 1.5, as wlroots does.
+    const ScaleRow scales[] = {{"scale 1", shownWidth, shownHeight},
+                               {"scale 2", shownWidth / 2, shownHeight / 2},
+                               {"scale 1.5", shownWidth * 2 / 3, shownHeight * 2 / 3}};
+    for (const ScaleRow& scale : scales) {
+        SCOPED_TRACE(scale.what);
+        const ScreenRect place{-300, 40, scale.logicalWidth, scale.logicalHeight};
+        const OutputGeometry output{place, kBufferWidth, kBufferHeight, t.transform};
+        // The same output shown upright, whose pixels are the shown ones.
+        const OutputGeometry upright{place, shownWidth, shownHeight, 0};
+        ASSERT_EQ(ScaleOf(output), ScaleOf(upright));
+        const OutputGeometry outputs[] = {output};
+        const OutputGeometry uprights[] = {upright};
+        for (int y = place.y; y < place.Bottom(); ++y) {
+            for (int x = place.x; x < place.Right(); ++x) {
+                const auto mapped = MapToOutput(outputs, {x, y});
+                const auto wanted = MapToOutput(uprights, {x, y});
+                ASSERT_TRUE(mapped && wanted);
+                ASSERT_EQ(mapped->shown, wanted->pixel) << x << ", " << y;
+                ASSERT_EQ(
+                    bufferValue(mapped->pixel),
+                    shown[static_cast<std::size_t>(wanted->pixel.y * shownWidth + wanted->pixel.x)])
+                    << "logical " << x << ", " << y;
+            }
+        }
+    }
+    // A rectangle's buffer pixels are those of its own pixels.
+    const OutputGeometry output{
+        {0, 0, shownWidth, shownHeight}, kBufferWidth, kBufferHeight, t.transform};
+    const ScreenRect part{5, 9, 13, 7};
+    const ScreenRect inBuffer = ToBuffer(output, part);
+    ASSERT_EQ(inBuffer.width * inBuffer.height, part.width * part.height);
+    for (int y = part.y; y < part.Bottom(); ++y) {
+        for (int x = part.x; x < part.Right(); ++x) {
+            EXPECT_TRUE(inBuffer.Contains(ToBuffer(output, ScreenPoint{x, y}))) << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transforms, TransformTest,
+                         ::testing::Values(Axes{"normal", 0, false, false, {1, 0}, {0, 1}},
+                                           // Its top row turned to the right edge, running down.
+                                           Axes{"turned_90", 1, true, false, {0, 1}, {-1, 0}},
+                                           Axes{"turned_180", 2, true, true, {-1, 0}, {0, -1}},
+                                           Axes{"turned_270", 3, false, true, {0, -1}, {1, 0}},
+                                           Axes{"flipped", 4, true, false, {-1, 0}, {0, 1}},
+                                           Axes{"flipped_90", 5, false, false, {0, 1}, {1, 0}},
+                                           Axes{"flipped_180", 6, false, true, {1, 0}, {0, -1}},
+                                           Axes{"flipped_270", 7, true, true, {0, -1}, {-1, 0}}),
+                         testsupport::CaseName<Axes>);
+
+// The magnifier's area on a turned output runs as the screen does, not as the
+// buffer: the pixel right of the centre on the screen is the one shown there.
+TEST(TransformArea, RunsAsTheScreenShowsIt) {
+    using platform::wayland::OutputImage;
+    using platform::wayland::ShmImage;
+    constexpr int kWidth = 40;
+    constexpr int kHeight = 30;
+    std::vector<std::uint8_t> bytes;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int value = y * kWidth + x;
+            bytes.insert(bytes.end(), {static_cast<std::uint8_t>(value & 255),
+                                       static_cast<std::uint8_t>(value >> 8), 0, 0});
+        }
+    }
+    OutputImage image(kWidth, kHeight);
+    image.Merge(ShmImage{bytes, kWidth, kHeight, kWidth * 4}, {0, 0}, {});
+    for (int transform = 0; transform < 8; ++transform) {
+        SCOPED_TRACE(transform);
+        const OutputGeometry output{{0, 0, 1, 1}, kWidth, kHeight, transform};
+        const ScreenPoint centre{7, 11};
+        const auto area = image.AreaAround(output, centre, {100, 100});
+        EXPECT_EQ(area.At(0, 0), image.At(ToBuffer(output, centre)));
+        EXPECT_EQ(area.At(1, 0), image.At(ToBuffer(output, ScreenPoint{8, 11})));
+        EXPECT_EQ(area.At(0, -2), image.At(ToBuffer(output, ScreenPoint{7, 9})));
+        // Off the shown output, however the buffer lies.
+        EXPECT_EQ(area.At(-platform::kAreaRadius, 0) == platform::kInvalidPixel,
+                  centre.x - platform::kAreaRadius < 0);
+    }
+}
+
+// X keeps the pointer on its root, which starts at the layout's origin: on an
+// output left of or above it, X says the root's edge, which may be anywhere
+// on that output, or on the edge itself.
+struct PlaceCase {
+    std::string name;
+    std::vector<OutputGeometry> outputs;
+    ScreenPoint at;
+    bool known;
+};
+
+class PointerPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(PointerPlaceTest, IsKnownWhereNoOtherPlaceGivesXTheSamePosition) {
+    EXPECT_EQ(PointerPlaceKnown(GetParam().outputs, GetParam().at), GetParam().known);
+}
+
+// HEADLESS-1 at the origin; HEADLESS-2, 800 x 600, left of it, above it, or
+// left and above.
+constexpr OutputGeometry kMain{{0, 0, 1024, 768}, 1024, 768};
+constexpr OutputGeometry kLeftOfOrigin{{-800, 0, 800, 600}, 800, 600};
+constexpr OutputGeometry kAboveOrigin{{300, -600, 800, 600}, 800, 600};
+constexpr OutputGeometry kLeftAndAbove{{-800, -200, 800, 600}, 800, 600};
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PointerPlaceTest,
+    ::testing::Values(PlaceCase{"one_output_left_edge", {kMain}, {0, 250}, true},
+                      PlaceCase{"one_output_corner", {kMain}, {0, 0}, true},
+                      PlaceCase{"one_output_far_corner", {kMain}, {1023, 767}, true},
+                      PlaceCase{"beside_the_origin_edge", {kMain, kLeftOfOrigin}, {0, 250}, false},
+                      PlaceCase{"left_output_first", {kLeftOfOrigin, kMain}, {0, 599}, false},
+                      PlaceCase{"below_the_left_output", {kMain, kLeftOfOrigin}, {0, 600}, true},
+                      PlaceCase{"one_pixel_in", {kMain, kLeftOfOrigin}, {1, 250}, true},
+                      PlaceCase{"top_edge_beside_left", {kMain, kLeftOfOrigin}, {500, 0}, true},
+                      PlaceCase{"top_edge_under_above", {kMain, kAboveOrigin}, {500, 0}, false},
+                      PlaceCase{"top_edge_past_above", {kMain, kAboveOrigin}, {100, 0}, true},
+                      PlaceCase{"top_edge_last_of_above", {kMain, kAboveOrigin}, {1023, 0}, false},
+                      PlaceCase{"left_and_above_corner", {kMain, kLeftAndAbove}, {0, 0}, false},
+                      PlaceCase{"left_and_above_side", {kMain, kLeftAndAbove}, {0, 399}, false},
+                      PlaceCase{"left_and_above_below_it", {kMain, kLeftAndAbove}, {0, 400}, true},
+                      PlaceCase{"left_and_above_top_edge", {kMain, kLeftAndAbove}, {10, 0}, true},
+                      // Side by side right of the origin, as most layouts are.
+                      PlaceCase{"pair_left_edge", {kLeft, kRight}, {0, 100}, true},
+                      PlaceCase{"pair_top_edge", {kLeft, kRight}, {1500, 0}, true}),
+    testsupport::CaseName<PlaceCase>);
 
 }  // namespace
