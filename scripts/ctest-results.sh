@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Reads ctest's JUnit record of a run (ctest --output-junit, or test-results.xml in the
 # build folder, which every test preset writes). Sourced by .ci/run and scripts/test-repeat.sh.
 

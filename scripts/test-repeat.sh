@@ -18,7 +18,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=ctest-results.sh
+# shellcheck source-path=SCRIPTDIR
 . "$here/ctest-results.sh"
 
 name=${0##*/}
@@ -27,7 +27,7 @@ die() {
     exit 2
 }
 
-preset=dev runs=10 cores= load=0 jobs=
+preset=dev runs=10 cores='' load=0 jobs=''
 while (($#)); do
     (($# >= 2)) || die "$1 without a value (see the top of $0)"
     case $1 in
