@@ -3,6 +3,9 @@
 #   make [build]        install what is missing, configure and build
 #   make run            the same, then start the program
 #   make test           the same with the test tools, then run every test
+#   make test-repeat    the same, then the whole suite RUNS times in a row with each test's
+#                       pass rate (RUNS=10; CORES=0,1 pins it, LOAD=N adds N processes of CPU
+#                       load; scripts/test-repeat.sh)
 #   make bench          build and run the benchmarks (the CMake target "bench")
 #   make fuzz           fuzz the colour core for a bounded time (clang's libFuzzer)
 #   make package-check  after make test: build, install, start and lint the .deb
@@ -16,14 +19,15 @@
 PRESET ?= dev
 JOBS   ?= $(shell nproc 2>/dev/null || echo 2)
 
-# dev and ci build in build/, release in build-release/ (see CMakePresets.json).
-BUILD_DIR = $(if $(filter release,$(PRESET)),build-release,$(if $(filter asan,$(PRESET)),build-asan,build))
+# dev builds in build/, every other preset in build-PRESET/ (see CMakePresets.json), so that
+# switching presets rebuilds nothing.
+BUILD_DIR = $(if $(filter dev,$(PRESET)),build,build-$(PRESET))
 
 DEPS      = bash scripts/install-deps.sh
 CONFIGURE = cmake --preset $(PRESET)
 BUILD     = cmake --build --preset $(PRESET) --parallel $(JOBS)
 
-.PHONY: build run test bench fuzz clean format-check
+.PHONY: build run test test-repeat bench fuzz clean format-check
 
 build:
 	$(DEPS) run
@@ -39,6 +43,14 @@ test:
 	$(BUILD)
 	ctest --preset $(PRESET) --parallel $(JOBS)
 
+RUNS ?= 10
+test-repeat:
+	$(DEPS) test
+	$(CONFIGURE)
+	$(BUILD)
+	bash scripts/test-repeat.sh --preset $(PRESET) --runs $(RUNS) $(if $(CORES),--cores $(CORES)) \
+		$(if $(LOAD),--load $(LOAD)) $(if $(filter-out file,$(origin JOBS)),--jobs $(JOBS))
+
 bench:
 	$(DEPS) run
 	$(CONFIGURE)
@@ -51,7 +63,7 @@ fuzz:
 	ctest --preset fuzz
 
 clean:
-	rm -rf build build-release build-asan build-fuzz
+	rm -rf build build-ci build-release build-asan build-fuzz
 
 format-check:
 	$(DEPS) format

@@ -69,8 +69,8 @@ fi
 
 (($# <= 1)) || die "usage: ${0##*/} [BUILD_DIR]"
 build=$(cd "${1:-$repo/build}" 2>/dev/null && pwd) ||
-    die "no build folder ${1:-build}; run 'make test' first"
-[[ -f $build/CPackConfig.cmake ]] || die "$build is not configured; run 'make test' first"
+    die "no build folder ${1:-build}; run 'make test' (with the same PRESET) first"
+[[ -f $build/CPackConfig.cmake ]] || die "$build is not configured; run 'make test' (with the same PRESET) first"
 for tool in cpack dpkg-shlibdeps file lintian Xvfb openbox xdotool wmctrl xprop; do
     command -v "$tool" >/dev/null 2>&1 || die "$tool is missing"
 done

@@ -10,7 +10,8 @@
 #   scripts/fresh-check.sh          as root (make fresh-check)
 #
 # FRESH_CHECK_CACHE (default /var/tmp/tintovo-fresh-check) keeps the base system and the
-# downloaded packages between runs, and the logs of the last run; every run starts from a
+# downloaded packages between runs, and the logs of the last run (with each make test's
+# test-results.xml, ctest's JUnit record, as LABEL-test-results.xml); every run starts from a
 # fresh copy of the base, with nothing of Tintovo's installed. JOBS, when set, reaches make as
 # it is. The whole run happens in private mount and PID namespaces, so its mounts and any
 # process left in the fresh systems go with it, however it ends.
@@ -272,8 +273,13 @@ check_test() { # ROOT USER LABEL
     # One at a time: both systems share this machine's network namespace, and with it the
     # abstract sockets of X displays, so two desktop sessions under test would find each
     # other's XWayland on the same display number.
-    if ! { flock 8 && as_user "$root" "$user" 'cd tintovo && make test'; } >"$log" 2>&1 \
-        8>"$cache/test.lock"; then
+    local status=0
+    { flock 8 && as_user "$root" "$user" 'cd tintovo && make test'; } >"$log" 2>&1 \
+        8>"$cache/test.lock" || status=$?
+    # ctest's record of every test it ran (JUnit, from the test preset), kept for .ci/run's count.
+    as_user "$root" "$user" 'cat tintovo/build/test-results.xml' \
+        >"$cache/logs/$label-test-results.xml" 2>/dev/null || rm -f "$cache/logs/$label-test-results.xml"
+    if ((status != 0)); then
         show_tail "$log"
         die "[$label] make test failed"
     fi
