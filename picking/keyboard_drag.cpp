@@ -39,21 +39,14 @@ void KeyboardDrag::DragEnded() {
     }
 }
 
-// While the keys hold a drag, every key of the application passes here first,
-// and so does the showing and hiding of the arrow's window.
+// While the keys hold a drag, every event of the application passes here
+// first: its keys, and the showing and hiding of the arrow's window.
 void KeyboardDrag::Hold(bool on) {
     holding_ = on;
-    QWindow* window = arrowBox_.window()->windowHandle();
     if (on) {
         QCoreApplication::instance()->installEventFilter(this);
-        if (window != nullptr) {
-            window->installEventFilter(this);
-        }
     } else {
         QCoreApplication::instance()->removeEventFilter(this);
-        if (window != nullptr) {
-            window->removeEventFilter(this);
-        }
     }
 }
 

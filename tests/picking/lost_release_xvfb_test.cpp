@@ -124,6 +124,15 @@ protected:
         EXPECT_TRUE(program.Running());
     }
 
+    // Whether the X server has the keyboard's focus on our window.
+    bool HasTheFocus() {
+        const auto window = xtest::ViewableWindowNamed(x, "Tintovo 3.0 by Quarnel");
+        xcb_connection_t* c = x.Connection();
+        const auto focus = std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)>(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        return window && focus && focus->focus == window->window;
+    }
+
     // No more ticks: sampling wakes the process about once a millisecond; an idle one sleeps.
     void ExpectIdle() {
         const long before = Wakeups(program.Pid());
@@ -169,6 +178,8 @@ TEST_F(LostRelease, WindowManagerKilledMidKeyboardDrag) {
     ASSERT_TRUE(x.MoveTo(OnScreen({130, 32})));
     x.Press();
     x.Release();
+    // The keys go where the X server has the focus: wait until openbox has given it to us.
+    ASSERT_TRUE(WaitFor([&] { return HasTheFocus(); })) << "the window never got the focus";
     ASSERT_TRUE(xtest::TapKey(x, xtest::kKeyTab, xtest::kKeyShift));
     Key(xtest::kKeySpace);
     ASSERT_TRUE(WaitFor([&] {
