@@ -4,14 +4,20 @@
 
 #include "picking/pick_state.h"
 #include "platform/message_box.h"
+#include "platform/platform_loader.h"
 #include "window/form1.h"
 
 namespace {
 
-const char* const kNoPickerText =
-    "No colour picker could be asked: picking outside this window on a Wayland desktop needs "
-    "the desktop portal with its backend (such as xdg-desktop-portal-gnome, -kde or -wlr); "
-    "the sliders and strips still work.";
+// The notice when nothing outside our window could be read: neither the
+// compositor nor the desktop portal's picker.
+QString NoPickerText() {
+    return QStringLiteral(
+               "The screen outside this window could not be read: %1, and no colour picker "
+               "could be asked, which needs the desktop portal with its backend (such as "
+               "xdg-desktop-portal-gnome, -kde or -wlr). The sliders and strips still work.")
+        .arg(QString::fromStdString(platform::WhyTheCompositorCannotBeRead()));
+}
 
 }  // namespace
 
@@ -47,6 +53,6 @@ void Form1::DesktopPicker_Failed(platform::ColourPicker::Failure why,
         return;
     }
     pick_->toldNoPicker = true;
-    platform::ShowNotice(this, windowTitle(), QString::fromLatin1(kNoPickerText))
+    platform::ShowNotice(this, QStringLiteral("Picking outside this window"), NoPickerText())
         ->setObjectName(QStringLiteral("NoColourPicker"));
 }

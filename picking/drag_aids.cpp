@@ -41,6 +41,8 @@ void DragAids::Begin() {
     const QScreen* own = window_.screen();
     windowRect_ = own != nullptr ? platform::ToPhysical(window_.frameGeometry(), *own)
                                  : platform::ScreenRect{};
+    clientRect_ =
+        own != nullptr ? platform::ToPhysical(window_.geometry(), *own) : platform::ScreenRect{};
     // Asked of the server at the first drag that shows the magnifier, not at start-up.
     if (!askedForRepaints_) {
         askedForRepaints_ = true;
@@ -94,7 +96,8 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
         return;
     }
     const platform::PixelArea area = sample.area.value_or(platform::PixelArea::Unread(at));
-    if (windowRect_.Contains(area.centre)) {
+    // Over the window manager's frame (a title bar) it shows, clear of the frame.
+    if (clientRect_.Contains(area.centre)) {
         HideMagnifier();
         return;
     }

@@ -73,8 +73,9 @@ private:
     PointerImage pointer_;
     MagnifierSize size_;
     std::vector<platform::ScreenRect> monitors_;
-    platform::ScreenRect windowRect_;
-    platform::ScreenRect place_;  // where the magnifier is
+    platform::ScreenRect windowRect_;  // in the window manager's frame: never covered
+    platform::ScreenRect clientRect_;  // where the readouts are: no magnifier over it
+    platform::ScreenRect place_;       // where the magnifier is
     // Where it was; watched until all of it has been repainted, after the drag too.
     LeftBehind left_;
     std::unique_ptr<platform::RepaintWatch> repaints_;

@@ -46,6 +46,15 @@ void Form1::MakePickState() {
             [this] { Picture1_MouseDown(Qt::NoButton); });
     connect(&pick_->keys, &picking::KeyboardDrag::Drop, this,
             [this] { Picture1_MouseUp(Qt::NoButton); });
+    // Its grabs gone, the drag has no key or click left to end it where the
+    // user means: it ends picking nothing, and the window shows again the
+    // colour from before the drag.
+    connect(&pick_->keys, &picking::KeyboardDrag::Lost, this, [this] {
+        ++pick_->arrowEvents;
+        EndDrag();
+        ShowPickedColour(pick_->colourBeforeDrag);
+        UpdateRelated = true;
+    });
 }
 
 // Pressing any button on the arrow lifts it out of its box and turns it into

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/geometry.h"
 #include "platform/picture_box.h"
@@ -31,10 +32,21 @@ KeyboardDrag::KeyboardDrag(platform::Screen& screen, platform::PictureBox& arrow
 void KeyboardDrag::DragEnded() {
     dragging_ = false;
     if (holding_) {
-        holding_ = false;
+        Hold(false);
         arrowBox_.releaseMouse();
         arrowBox_.releaseKeyboard();
         QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+// While the keys hold a drag, every event of the application passes here
+// first: its keys, and the showing and hiding of the arrow's window.
+void KeyboardDrag::Hold(bool on) {
+    holding_ = on;
+    if (on) {
+        QCoreApplication::instance()->installEventFilter(this);
+    } else {
+        QCoreApplication::instance()->removeEventFilter(this);
     }
 }
 
@@ -52,6 +64,14 @@ void KeyboardDrag::PutPointerOnTheBox() {
 }
 
 bool KeyboardDrag::eventFilter(QObject* watched, QEvent* event) {
+    // The window is no longer shown, so the server has ended our grabs: the
+    // keys and the clicks no longer come to us wherever they happen.
+    if (holding_ && event->type() == QEvent::Expose &&
+        watched == arrowBox_.window()->windowHandle() &&
+        !arrowBox_.window()->windowHandle()->isExposed()) {
+        emit Lost();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress) {
         return QObject::eventFilter(watched, event);
     }
@@ -59,7 +79,8 @@ bool KeyboardDrag::eventFilter(QObject* watched, QEvent* event) {
     if (!IsPickKey(key)) {
         return false;
     }
-    // The drag that the keys hold ends at the next key, wherever the focus has gone.
+    // The drag that the keys hold ends at the next key, wherever the focus has
+    // gone: the application's filter sees the key first, on whichever object.
     if (holding_) {
         if (!key.isAutoRepeat()) {
             emit Drop();
@@ -76,7 +97,7 @@ bool KeyboardDrag::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     PutPointerOnTheBox();
-    holding_ = true;
+    Hold(true);
     // Everything goes to the arrow for the drag's length, as a press's implicit grab would do.
     arrowBox_.grabMouse();
     arrowBox_.grabKeyboard();

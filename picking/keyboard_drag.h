@@ -14,9 +14,13 @@ namespace picking {
 // box's centre unless it is over the box already. No button holds that drag,
 // so it holds the pointer itself, and the keyboard, until Space or Return
 // again drops it as a release does (Drop). The arrow keys nudge the pointer as
-// in any drag (DragAids), and the mouse may move it too. During a drag that a
-// button holds, Space and Return do what they would without the drag: only
-// the release ends it.
+// in any drag (DragAids), and the mouse may move it too. While it goes on,
+// Space or Return ends it whichever of our windows or controls the key reaches.
+// The X server drops the grabs when our window stops being shown (the window
+// manager dies and the window is put back on the root, or it is minimised):
+// such a drag cannot go on, and ends as a cancel (Lost), since no pixel has
+// been chosen. During a drag that a button holds, Space and Return do what
+// they would without the drag: only the release ends it.
 class KeyboardDrag final : public QObject {
     Q_OBJECT
 
@@ -35,12 +39,15 @@ public:
 signals:
     void Lift();
     void Drop();
+    // The grabs of a drag that the keys hold are gone: it ends with nothing picked.
+    void Lost();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void PutPointerOnTheBox();
+    void Hold(bool on);
 
     platform::Screen& screen_;
     platform::PictureBox& arrowBox_;

@@ -4,6 +4,8 @@
 #include <xcb/xcb.h>
 
 #include <QString>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -86,8 +88,60 @@ std::optional<std::string> XDisplayProblem() {
 
 }  // namespace
 
-std::optional<std::string> PrepareDisplay() {
+namespace {
+
+// A number as Qt reads one from its environment; nothing where Qt would not.
+std::optional<double> QtNumber(std::string_view text) {
+    bool ok = false;
+    const double value =
+        QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())).toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// The factor Qt gives the first screen: the list's first entry when it names no
+// screen and is a number above 0.
+double FirstScreenScale(std::string_view screenScales) {
+    const std::string_view first = screenScales.substr(0, screenScales.find(';'));
+    if (first.find('=') != std::string_view::npos) {
+        return 1;
+    }
+    const std::optional<double> factor = QtNumber(first);
+    return factor && *factor > 0 ? *factor : 1;
+}
+
+// The largest window side the X protocol can carry.
+constexpr double kLargestXSide = 32767;
+
+}  // namespace
+
+std::optional<std::string> ScaleProblem(std::string_view scale, std::string_view screenScales,
+                                        int width, int height) {
+    const std::optional<double> global = QtNumber(scale);
+    const std::string named = "QT_SCALE_FACTOR=" + std::string(scale);
+    if (global && !(std::isfinite(*global) && *global > 0)) {
+        return "cannot start: " + named + " is no scale Qt can draw at; use a number above 0";
+    }
+    const double factor = global.value_or(1) * FirstScreenScale(screenScales);
+    const bool noPixel = factor * std::min(width, height) < 0.5;  // Qt rounds a side to 0
+    if (noPixel || factor * std::max(width, height) > kLargestXSide) {
+        std::string asked = global ? named : std::string();
+        if (FirstScreenScale(screenScales) != 1) {
+            asked += (asked.empty() ? "" : " with ") + std::string("QT_SCREEN_SCALE_FACTORS=") +
+                     std::string(screenScales);
+        }
+        return "cannot start: " + asked +
+               (noPixel ? " leaves the window without a pixel"
+                        : " makes the window larger than X allows");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> PrepareDisplay(int width, int height) {
     if (const auto problem = XDisplayProblem()) {
+        return problem;
+    }
+    if (const auto problem = ScaleProblem(Environment("QT_SCALE_FACTOR"),
+                                          Environment("QT_SCREEN_SCALE_FACTORS"), width, height)) {
         return problem;
     }
     // Whatever it named: many Wayland sessions export "wayland", and XWayland

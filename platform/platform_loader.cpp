@@ -1,5 +1,7 @@
 #include "platform_loader.h"
 
+#include <QtGlobal>
+
 #include "own_window_screen.h"
 #include "portal_colour_picker.h"
 #include "x11_connection.h"
@@ -11,6 +13,16 @@
 #endif
 
 namespace platform {
+
+namespace {
+
+#ifdef TINTOVO_WLROOTS_SCREEN
+// The loaded platform's connection to the compositor; it lives as long as the
+// program's screen.
+const WaylandCapture* compositor = nullptr;
+#endif
+
+}  // namespace
 
 Platform::Platform() = default;
 Platform::Platform(Platform&&) noexcept = default;
@@ -29,8 +41,9 @@ std::optional<Platform> LoadPlatform() {
 #ifdef TINTOVO_WLROOTS_SCREEN
         // Our own Wayland connection to the desktop: where the compositor lets us
         // capture the screen, the drag reads every window and the desktop itself.
-        platform.screen =
-            std::make_unique<WlrootsScreen>(*platform.x, std::make_unique<WaylandCapture>());
+        auto capture = std::make_unique<WaylandCapture>();
+        compositor = capture.get();
+        platform.screen = std::make_unique<WlrootsScreen>(*platform.x, std::move(capture));
 #else
         platform.screen = std::make_unique<OwnWindowScreen>(*platform.x);
 #endif
@@ -38,6 +51,23 @@ std::optional<Platform> LoadPlatform() {
         platform.desktopPicker = std::make_unique<PortalColourPicker>();
     }
     return platform;
+}
+
+std::string WhyTheCompositorCannotBeRead() {
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        return "no Wayland compositor could be reached (WAYLAND_DISPLAY is not set)";
+    }
+#ifdef TINTOVO_WLROOTS_SCREEN
+    if (compositor != nullptr && !compositor->Connected()) {
+        return "the Wayland compositor could not be reached, or closed the connection";
+    }
+    if (compositor != nullptr && compositor->Initialised() && !compositor->HasScreencopy()) {
+        return "the Wayland compositor lets no program capture the screen (no wlr-screencopy)";
+    }
+    return "the Wayland compositor did not let the screen be captured";
+#else
+    return "this build of the program cannot capture a Wayland compositor's screen";
+#endif
 }
 
 }  // namespace platform

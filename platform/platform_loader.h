@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "colour_picker.h"
 #include "screen.h"
@@ -32,5 +33,11 @@ struct Platform {
 
 // Run once QGuiApplication exists.
 [[nodiscard]] std::optional<Platform> LoadPlatform();
+
+// Why the screen outside our own windows cannot be read through the Wayland
+// compositor, in words for the user: the compositor cannot be reached, it
+// lets no program capture the screen, or it went away. Asked when the
+// desktop's picker had to stand in and could not; it is a sentence's middle.
+[[nodiscard]] std::string WhyTheCompositorCannotBeRead();
 
 }  // namespace platform

@@ -28,6 +28,7 @@ const QString kDisconnected = QStringLiteral("Disconnected");
 // Response codes of org.freedesktop.portal.Request.
 constexpr uint kSuccess = 0;
 constexpr uint kCancelled = 1;
+constexpr uint kFailed = 2;
 
 // The answer's "color" entry: three doubles from 0 to 1.
 std::optional<colour::ColorValue> ColourInResults(const QVariantMap& results) {
@@ -75,24 +76,31 @@ PortalColourPicker::~PortalColourPicker() {
     }
 }
 
-// Qt reads a signal's arguments as the slot's types whatever the body holds, and
-// reading "a{ss}" as a QVariantMap crashes; so the typed slot gets only bodies of
-// the Response's own signature, and the other one sees every body unread.
+// Only the message reaches the slot, its body unread: Qt reads a signal's
+// arguments as a typed slot's types whatever the body holds, and reading
+// "a{ss}" as a QVariantMap crashes. Answer reads the body once its signature
+// is known.
+void PortalColourPicker::ListenEverywhere() {
+    open_->everywhere = true;
+    bus_.connect(kPortal, QString(), kRequest, kResponse, this, SLOT(OnResponse(QDBusMessage)));
+}
+
 void PortalColourPicker::Listen(const QString& path) {
-    open_->path = path;
-    bus_.connect(kPortal, path, kRequest, kResponse, kResponseSignature, this,
-                 SLOT(OnResponse(uint, QVariantMap, QDBusMessage)));
-    bus_.connect(kPortal, path, kRequest, kResponse, this, SLOT(OnAnyResponse(QDBusMessage)));
+    open_->listened = path;
+    bus_.connect(kPortal, path, kRequest, kResponse, this, SLOT(OnResponse(QDBusMessage)));
 }
 
 void PortalColourPicker::StopListening() {
-    if (open_->path.isEmpty()) {
-        return;
+    if (open_->everywhere) {
+        open_->everywhere = false;
+        bus_.disconnect(kPortal, QString(), kRequest, kResponse, this,
+                        SLOT(OnResponse(QDBusMessage)));
     }
-    bus_.disconnect(kPortal, open_->path, kRequest, kResponse, kResponseSignature, this,
-                    SLOT(OnResponse(uint, QVariantMap, QDBusMessage)));
-    bus_.disconnect(kPortal, open_->path, kRequest, kResponse, this,
-                    SLOT(OnAnyResponse(QDBusMessage)));
+    if (!open_->listened.isEmpty()) {
+        bus_.disconnect(kPortal, open_->listened, kRequest, kResponse, this,
+                        SLOT(OnResponse(QDBusMessage)));
+        open_->listened.clear();
+    }
 }
 
 void PortalColourPicker::SendClose(const QString& path) {
@@ -125,7 +133,8 @@ PickRequest PortalColourPicker::Pick(std::uint32_t parent) {
         EndRequest();  // its late answer, if any, finds nobody listening
     }
     const PickRequest request{++serials_};
-    open_ = OpenRequest{request, {}, {}};
+    open_ = OpenRequest{};
+    open_->request = request;
     if (!bus_.isConnected()) {
         // No session bus, or it has gone: fail as a missing portal would, from the event loop.
         QTimer::singleShot(0, this, [this, request] {
@@ -138,9 +147,11 @@ PickRequest PortalColourPicker::Pick(std::uint32_t parent) {
     const QString token = QStringLiteral("tintovo%1").arg(request.serial);
     // The portal names the request after the caller: ":1.42" becomes "1_42".
     const QString sender = bus_.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString predicted =
-        kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
-    Listen(predicted);
+    open_->ours = kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/');
+    const QString predicted = open_->ours + token;
+    open_->path = predicted;
+    // Before the call, so that no answer can come before we listen.
+    ListenEverywhere();
 
     QDBusMessage call = QDBusMessage::createMethodCall(kPortal, kPortalPath, kScreenshot,
                                                        QStringLiteral("PickColor"));
@@ -172,11 +183,23 @@ void PortalColourPicker::OnCallFinished(PickRequest request, const QString& pred
         return;
     }
     open_->portal = reply.reply().service();
-    // Portals older than the handle_token option choose the path themselves.
-    if (handle != open_->path) {
-        StopListening();
-        Listen(handle);
+    open_->replied = true;
+    // Portals older than the handle_token option, and some others, choose the
+    // path themselves; their answer may have come already.
+    open_->path = handle;
+    Listen(handle);
+    const std::vector<QDBusMessage> early = std::move(open_->early);
+    open_->early.clear();
+    for (const QDBusMessage& message : early) {
+        if (IsAnswer(message)) {
+            Answer(message);
+            return;
+        }
     }
+    // The one path from now on; listened on before the other stopped, so no
+    // answer falls between them.
+    bus_.disconnect(kPortal, QString(), kRequest, kResponse, this, SLOT(OnResponse(QDBusMessage)));
+    open_->everywhere = false;
 }
 
 // Qt lets through only signals from the portal name's owner; the path and the
@@ -186,13 +209,30 @@ bool PortalColourPicker::IsAnswer(const QDBusMessage& message) const {
            (open_->portal.isEmpty() || message.service() == open_->portal);
 }
 
-void PortalColourPicker::OnResponse(uint response, const QVariantMap& results,
-                                    const QDBusMessage& message) {
-    if (!IsAnswer(message)) {
+void PortalColourPicker::OnResponse(const QDBusMessage& message) {
+    if (!RequestOpen()) {
         return;
     }
+    if (IsAnswer(message)) {
+        Answer(message);
+        return;
+    }
+    // Until the reply names the path, a Response on another path of ours may be the answer.
+    if (!open_->replied && message.path().startsWith(open_->ours) &&
+        open_->early.size() < kEarlyLimit) {
+        open_->early.push_back(message);
+    }
+}
+
+// A Response of any shape ends the request: the picker ran, and it will not
+// answer again; only (u, a{sv}) can carry a colour.
+void PortalColourPicker::Answer(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    const bool portalShape = message.signature() == kResponseSignature && arguments.size() == 2;
+    const uint response = portalShape ? arguments.at(0).toUInt() : kFailed;
     const std::optional<colour::ColorValue> picked =
-        response == kSuccess ? ColourInResults(results) : std::nullopt;
+        response == kSuccess ? ColourInResults(qdbus_cast<QVariantMap>(arguments.at(1)))
+                             : std::nullopt;
     const PickRequest ended = EndRequest();
     if (picked) {
         emit Picked(*picked, ended);
@@ -200,14 +240,6 @@ void PortalColourPicker::OnResponse(uint response, const QVariantMap& results,
         emit Cancelled(ended);
     } else {
         emit Failed(Failure::NoColour, ended);  // an error, or success without a colour
-    }
-}
-
-// A Response of any other shape still ends the request: the picker ran, and it
-// will not answer again.
-void PortalColourPicker::OnAnyResponse(const QDBusMessage& message) {
-    if (message.signature() != kResponseSignature && IsAnswer(message)) {
-        Fail(Failure::NoColour);
     }
 }
 

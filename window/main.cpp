@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "form1.h"
+#include "layout.h"
 #include "platform/accessible_role.h"
 #include "platform/display.h"
 #include "platform/font_configuration.h"
@@ -13,7 +14,9 @@
 #include "platform/window_watch.h"
 
 int main(int argc, char* argv[]) {
-    if (const auto problem = platform::PrepareDisplay()) {
+    if (const auto problem =
+            platform::PrepareDisplay(window::TwipsToPixels(window::kClientWidth),
+                                     window::TwipsToPixels(window::kClientHeight))) {
         std::fprintf(stderr, "tintovo: %s\n", problem->c_str());
         return EXIT_FAILURE;
     }

@@ -208,4 +208,61 @@ TEST_F(DesktopPickerTest, LeavingOurWindowShowsTheColourFromBeforeTheDrag) {
     EXPECT_EQ(form.HeldColorList[1], 0);
 }
 
+// The one notice when nothing outside our window can be read says both why the
+// compositor could not be read and that no picker answered, under a title of
+// its own.
+struct NoticeCase {
+    const char* name;
+    const char* waylandDisplay;  // nullptr: unset
+    const char* saysWhy;
+};
+
+class NoPickerNotice : public DesktopPickerTest, public ::testing::WithParamInterface<NoticeCase> {
+public:
+    void SetUp() override {
+        saved_ = qgetenv("WAYLAND_DISPLAY");
+        hadDisplay_ = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+        if (GetParam().waylandDisplay == nullptr) {
+            qunsetenv("WAYLAND_DISPLAY");
+        } else {
+            qputenv("WAYLAND_DISPLAY", GetParam().waylandDisplay);
+        }
+        DesktopPickerTest::SetUp();
+    }
+    void TearDown() override {
+        if (hadDisplay_) {
+            qputenv("WAYLAND_DISPLAY", saved_);
+        } else {
+            qunsetenv("WAYLAND_DISPLAY");
+        }
+    }
+
+private:
+    QByteArray saved_;
+    bool hadDisplay_ = false;
+};
+
+TEST_P(NoPickerNotice, SaysTheScreenAndThePickerCouldNotBeRead) {
+    Drop(kOutside);
+    ASSERT_TRUE(picker.Fail());
+    const auto boxes = form.findChildren<QMessageBox*>(QStringLiteral("NoColourPicker"));
+    ASSERT_EQ(boxes.size(), 1);
+    const QMessageBox& box = *boxes.front();
+    EXPECT_EQ(box.windowTitle().toStdString(), "Picking outside this window");
+    EXPECT_NE(box.windowTitle(), form.windowTitle());
+    const std::string text = box.text().toStdString();
+    EXPECT_NE(text.find("The screen outside this window could not be read"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(GetParam().saysWhy), std::string::npos) << text;
+    EXPECT_NE(text.find("no colour picker could be asked"), std::string::npos) << text;
+    EXPECT_NE(text.find("desktop portal"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Notice, NoPickerNotice,
+                         ::testing::Values(NoticeCase{"no_wayland_display", nullptr,
+                                                      "WAYLAND_DISPLAY is not set"},
+                                           NoticeCase{"compositor_without_capture", "wayland-9",
+                                                      "the Wayland compositor"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace

@@ -1,6 +1,8 @@
 // A drag whose release never reaches the program, because the pointer grab
 // broke: the window manager dies mid-drag, or the About box opens from the
 // keyboard mid-drag. The drop then happens once, and the program goes idle.
+// A drag that the keys hold has no release to wait for: when the window
+// manager dies under it, it ends at once with nothing picked.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -117,12 +119,25 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return At({kHeld.x + 8, kHeld.y + 6}) == kPlum; }, 10s));
         EXPECT_TRUE(WaitFor([&] { return At(kArrowTip) == Rgb{0, 0, 0}; }));
         EXPECT_EQ(At({kHeld.x + 17 + 8, kHeld.y + 6}), (Rgb{0, 0, 0}));
-        // Sampling wakes the process about once a millisecond; an idle one sleeps.
+        ExpectIdle();
+        EXPECT_EQ(At({kHeld.x + 17 + 8, kHeld.y + 6}), (Rgb{0, 0, 0}));
+        EXPECT_TRUE(program.Running());
+    }
+
+    // Whether the X server has the keyboard's focus on our window.
+    bool HasTheFocus() {
+        const auto window = xtest::ViewableWindowNamed(x, "Tintovo 3.0 by Quarnel");
+        xcb_connection_t* c = x.Connection();
+        const auto focus = std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)>(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        return window && focus && focus->focus == window->window;
+    }
+
+    // No more ticks: sampling wakes the process about once a millisecond; an idle one sleeps.
+    void ExpectIdle() {
         const long before = Wakeups(program.Pid());
         std::this_thread::sleep_for(500ms);
         EXPECT_LT(Wakeups(program.Pid()) - before, 100);
-        EXPECT_EQ(At({kHeld.x + 17 + 8, kHeld.y + 6}), (Rgb{0, 0, 0}));
-        EXPECT_TRUE(program.Running());
     }
 
     xtest::XSession x;
@@ -149,6 +164,43 @@ TEST_F(LostRelease, AboutBoxOpenedFromTheKeyboardMidDrag) {
         << "the About box did not open";
     Key(0xff0d);
     ExpectOneDropAndIdle();
+}
+
+TEST_F(LostRelease, WindowManagerKilledMidKeyboardDrag) {
+    const Point swatch{kSwatch.x + 14, kSwatch.y + 22};
+    const Point newestPick{kHeld.x + 8, kHeld.y + 6};
+    const auto before = At(swatch);
+    const auto newestBefore = At(newestPick);
+    ASSERT_TRUE(before && newestBefore);
+    ASSERT_NE(before, kPlum);
+    // A click puts the focus in Text1 (RGB:), Shift+Tab moves it to the arrow
+    // box, and Space lifts the arrow.
+    ASSERT_TRUE(x.MoveTo(OnScreen({130, 32})));
+    x.Press();
+    x.Release();
+    // The keys go where the X server has the focus: wait until openbox has given it to us.
+    ASSERT_TRUE(WaitFor([&] { return HasTheFocus(); })) << "the window never got the focus";
+    ASSERT_TRUE(xtest::TapKey(x, xtest::kKeyTab, xtest::kKeyShift));
+    Key(xtest::kKeySpace);
+    ASSERT_TRUE(WaitFor([&] {
+        return At(kArrowTip) != Rgb{0, 0, 0};
+    })) << "the arrow was not lifted";
+    ASSERT_TRUE(x.MoveTo(kTarget));
+    ASSERT_TRUE(WaitFor([&] { return At(swatch) == kPlum; }));
+    StopWindowManager();
+    // The arrow is back in its box, the swatch shows its colour from before,
+    // and nothing has gone into the latest picks: not plum, not the box's grey.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return At(kArrowTip) == Rgb{0, 0, 0};
+        },
+        10s))
+        << "the drag did not end";
+    EXPECT_TRUE(WaitFor([&] { return At(swatch) == before; }));
+    EXPECT_EQ(At(newestPick), newestBefore);
+    ExpectIdle();
+    EXPECT_EQ(At(newestPick), newestBefore);
+    EXPECT_TRUE(program.Running());
 }
 
 }  // namespace

@@ -147,6 +147,27 @@ TEST(Placement, NeverCoversTheArrowTheAreaOrOurWindowAndStaysOnThePointersMonito
     }
 }
 
+// Over the window manager's title bar, outside our client area, the magnifier
+// shows: wherever the frame is, a place clear of all of it is found.
+TEST(Placement, OverATitleBarItFindsAPlaceClearOfTheFrame) {
+    for (const int titleBar : {20, 37}) {
+        for (int y = 0; y + 230 <= 1024; y += 31) {
+            for (int x = 0; x + 199 <= 1280; x += 29) {
+                const ScreenRect frame{x, y, 199, 194 + titleBar + 1};
+                for (int tipY = y; tipY < y + titleBar; tipY += 3) {
+                    for (int tipX = x; tipX < frame.Right(); tipX += 7) {
+                        const auto place =
+                            PlaceMagnifier({tipX, tipY}, kArrow, kWithText, kOneMonitor, frame);
+                        ASSERT_TRUE(place) << tipX << "," << tipY << " in " << x << "," << y;
+                        ASSERT_FALSE(place->Intersects(frame)) << tipX << "," << tipY;
+                        ASSERT_TRUE(kOneMonitor[0].Contains(*place)) << tipX << "," << tipY;
+                    }
+                }
+            }
+        }
+    }
+}
+
 struct AreaCase {
     std::string name;
     ScreenPoint centre;

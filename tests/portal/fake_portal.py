@@ -22,6 +22,10 @@
                                        (white, and an a{ss} body), then the portal answers
     fake_portal.py other-path R G B    replies with a request path of its own choosing and
                                        answers there once the client listens on it
+    fake_portal.py own-path R G B      ignores handle_token: replies with a request path of
+                                       its own choosing and answers there at once
+    fake_portal.py own-path-first R G B
+                                       the same, but answers there before it replies
 
 It prints "ready" once it owns org.freedesktop.portal.Desktop, then one line
 "asked PARENT TOKEN" per PickColor call and "closed TOKEN" per Request.Close, and
@@ -108,13 +112,18 @@ class Screenshot(dbus.service.Object):
             self.unanswered.append(error)
             return
         prefix = f"{PATH}/request/{sender[1:].replace('.', '_')}/"
-        path = prefix + (f"chosen{len(self.requests) + 1}" if mode == "other-path" else token)
+        own = mode in ("other-path", "own-path", "own-path-first")
+        path = prefix + (f"chosen{len(self.requests) + 1}" if own else token)
         request = Request(self.bus, path, token)
         previous = self.requests[-1] if self.requests else None
         self.requests.append(request)
         if mode == "other-path":
             self.answer_when_listened(request, colour(args[0:3]))
+        if mode == "own-path-first":
+            request.answer(0, colour(args[0:3]))
         reply(dbus.ObjectPath(path))
+        if mode == "own-path":
+            request.answer(0, colour(args[0:3]))
 
         empty = dbus.Dictionary({}, signature="sv")
         if mode == "colour":
@@ -178,7 +187,7 @@ class Other(dbus.service.Object):
 MODES = {  # the number of arguments each takes
     "colour": 3, "delay": 4, "cancel": 0, "failure": 0, "no-screenshot": 0, "shape": 1,
     "silent": 0, "late": 3, "late-error": 3, "release": 0, "exit": 0, "no-reply": 0, "forged": 3,
-    "other-path": 3,
+    "other-path": 3, "own-path": 3, "own-path-first": 3,
 }
 
 

@@ -72,6 +72,16 @@ const PortalCase kCases[] = {
      {"other-path", "1", "0.5", "0"},
      Outcome::Picked,
      Compose(255, 128, 0)},
+    // A portal that ignores handle_token and answers on its own path at once,
+    // right after its reply or even before it.
+    {"answer_at_once_on_its_own_path",
+     {"own-path", "1", "0.5", "0"},
+     Outcome::Picked,
+     Compose(255, 128, 0)},
+    {"answer_on_its_own_path_before_the_reply",
+     {"own-path-first", "0", "0.5", "1"},
+     Outcome::Picked,
+     Compose(0, 128, 255)},
 };
 
 constexpr std::uint32_t kParent = 0x2a0001f;

@@ -19,6 +19,7 @@
 #include "support/arrow_picture.h"
 #include "support/real_program.h"
 #include "support/window_origin.h"
+#include "support/x_keyboard.h"
 #include "support/x_session.h"
 #include "support/xcb_reply.h"
 
@@ -309,6 +310,42 @@ TEST_F(ProgramWindow, ShowsTheArrow) {
 
 // Closing the window while the arrow is being dragged ends the program at once,
 // although its sampling timer is running.
+// The window manager's frame around our client area (here openbox's title bar)
+// shows the frame's pixels, not our readouts: dragged over it, the arrow has the
+// magnifier beside it, placed clear of the whole frame; over the client area
+// it goes.
+TEST_F(ProgramWindow, MagnifierShowsOverTheFrameButNotOverTheClientArea) {
+    auto origin = placement();
+    ASSERT_TRUE(origin);
+    const auto extents = words(window_, atom("_NET_FRAME_EXTENTS"));  // left, right, top, bottom
+    ASSERT_EQ(extents.size(), 4u);
+    ASSERT_GE(extents[2], 10u) << "no title bar to drag over";
+    const int top = static_cast<int>(extents[2]);
+    const Placement frame{origin->x - static_cast<int>(extents[0]), origin->y - top,
+                          origin->width + static_cast<int>(extents[0] + extents[1]),
+                          origin->height + top + static_cast<int>(extents[3])};
+    const xtest::Point tip{origin->x + kCellX + 15, origin->y + kCellY + 7};
+    ASSERT_TRUE(x_.MoveTo(tip));
+    x_.Press();
+    ASSERT_TRUE(x_.MoveTo({tip.x + 300, tip.y + 300}));
+    ASSERT_TRUE(WaitFor([&] { return xtest::ViewableWindowNamed(x_, "Tintovo magnifier"); }))
+        << "the press did not start a drag";
+    const xtest::Point onTheTitleBar{origin->x + origin->width / 2, origin->y - top / 2};
+    ASSERT_TRUE(x_.MoveTo(onTheTitleBar));
+    std::optional<xtest::WindowPlace> magnifier;
+    EXPECT_TRUE(WaitFor([&] {
+        magnifier = xtest::ViewableWindowNamed(x_, "Tintovo magnifier");
+        return magnifier && (magnifier->y + magnifier->height <= frame.y ||
+                             magnifier->y >= frame.y + frame.height);
+    })) << "over the title bar the magnifier is "
+        << (magnifier ? "at " + std::to_string(magnifier->x) + "," + std::to_string(magnifier->y)
+                      : std::string("gone"));
+    ASSERT_TRUE(x_.MoveTo({origin->x + 100, origin->y + 100}));
+    EXPECT_TRUE(WaitFor([&] { return !xtest::ViewableWindowNamed(x_, "Tintovo magnifier"); }))
+        << "the magnifier stayed over the client area";
+    x_.Release();
+}
+
 TEST_F(ProgramWindow, ClosingDuringADragEndsTheProgram) {
     auto origin = placement();
     ASSERT_TRUE(origin);

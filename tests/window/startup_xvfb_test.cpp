@@ -72,7 +72,14 @@ INSTANTIATE_TEST_SUITE_P(Startup, Refusal, ::testing::Values(
     RefusalCase{"no_display_on_wayland", {"DISPLAY", "QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-0"}},
     RefusalCase{"screen_that_does_not_exist", {"DISPLAY=" + kDisplay + ".3"}},
     RefusalCase{"xcb_on_a_screen_that_does_not_exist", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + kDisplay + ".1"}},
-    RefusalCase{"wayland_on_a_screen_that_does_not_exist", {"QT_QPA_PLATFORM=wayland", "DISPLAY=" + kDisplay + ".1"}}),
+    RefusalCase{"wayland_on_a_screen_that_does_not_exist", {"QT_QPA_PLATFORM=wayland", "DISPLAY=" + kDisplay + ".1"}},
+    // Scales at which Qt would show no window, or none that X can make.
+    RefusalCase{"scale_factor_zero", {"QT_SCALE_FACTOR=0"}},
+    RefusalCase{"scale_factor_negative", {"QT_SCALE_FACTOR=-1"}},
+    RefusalCase{"scale_factor_not_finite", {"QT_SCALE_FACTOR=nan"}},
+    RefusalCase{"scale_factor_too_small", {"QT_SCALE_FACTOR=0.0001"}},
+    RefusalCase{"scale_factor_too_large", {"QT_SCALE_FACTOR=1e9"}},
+    RefusalCase{"screen_scale_factor_too_small", {"QT_SCREEN_SCALE_FACTORS=0.0001"}}),
     testsupport::CaseName<RefusalCase>);
 // clang-format on
 
@@ -103,7 +110,12 @@ protected:
         }
         ASSERT_EQ(x.Problem(), "");
     }
-    void TearDown() override { setenv("QT_QPA_PLATFORM", "xcb", 1); }
+    void TearDown() override {
+        for (const std::string& setting : GetParam().environment) {
+            unsetenv(setting.substr(0, setting.find('=')).c_str());
+        }
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
 
     xtest::XSession x;
     xtest::RealProgram program;
@@ -139,7 +151,12 @@ INSTANTIATE_TEST_SUITE_P(Startup, QtOption, ::testing::Values(
     OptionCase{"wayland", {}, {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-none"}},
     OptionCase{"wayland_with_xcb_fallback", {}, {"QT_QPA_PLATFORM=wayland;xcb", "WAYLAND_DISPLAY=wayland-none"}},
     OptionCase{"offscreen", {}, {"QT_QPA_PLATFORM=offscreen"}},
-    OptionCase{"minimal_then_offscreen", {}, {"QT_QPA_PLATFORM=minimal;offscreen"}}),
+    OptionCase{"minimal_then_offscreen", {}, {"QT_QPA_PLATFORM=minimal;offscreen"}},
+    // Scale factors that Qt itself ignores leave the window as it is.
+    OptionCase{"scale_factor_not_a_number", {}, {"QT_SCALE_FACTOR=abc"}},
+    OptionCase{"scale_factor_empty", {}, {"QT_SCALE_FACTOR="}},
+    OptionCase{"screen_scale_factor_zero", {}, {"QT_SCREEN_SCALE_FACTORS=0"}},
+    OptionCase{"screen_scale_factor_negative", {}, {"QT_SCREEN_SCALE_FACTORS=-1"}}),
     testsupport::CaseName<OptionCase>);
 // clang-format on
 
