@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QRect>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "left_behind.h"
@@ -53,6 +54,11 @@ public:
 
     [[nodiscard]] bool Active() const { return active_; }
 
+signals:
+    // The point of the last refused read is no longer covered: read it again
+    // now rather than at the next tick.
+    void Uncovered();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -68,6 +74,9 @@ private:
     platform::PictureBox& arrowBox_;
     QWidget& window_;
     Magnifier* magnifier_ = nullptr;  // owned by the window
+    // TINTOVO_MAGNIFIER=off leaves it out, for those who find it in the way,
+    // and to measure what it costs.
+    const bool magnifierWanted_;
     bool active_ = false;
     // Fixed for the length of one drag.
     PointerImage pointer_;
@@ -75,6 +84,10 @@ private:
     std::vector<platform::ScreenRect> monitors_;
     platform::ScreenRect windowRect_;
     platform::ScreenRect place_;  // where the magnifier is
+    // Where the pointer was when the magnifier last followed it.
+    std::optional<platform::ScreenPoint> cameFrom_;
+    // Where the latest tick's read was refused, until it is uncovered.
+    std::optional<platform::ScreenPoint> refusedAt_;
     // Where it was; watched until all of it has been repainted, after the drag too.
     LeftBehind left_;
     std::unique_ptr<platform::RepaintWatch> repaints_;

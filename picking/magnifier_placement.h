@@ -47,10 +47,14 @@ struct MagnifierSize {
 // `window` (our own, in its frame), the same sides again, slid past the window
 // along the pointer's side. Nothing when the pointer is on no monitor or no
 // place fits. The `current` place is kept while it stays clear and within half
-// a side of the new one, so small moves do not shake it.
+// a side of the new one, so small moves do not shake it. Where another place
+// fits, it keeps clear of the pointer and its area at `cameFrom` too, where the
+// pointer was at the last read: a pointer that jumps often jumps back, and a
+// read under the magnifier waits until it has moved away.
 [[nodiscard]] std::optional<platform::ScreenRect> PlaceMagnifier(
     platform::ScreenPoint tip, const PointerImage& pointer, const MagnifierSize& size,
     std::span<const platform::ScreenRect> monitors, const platform::ScreenRect& window = {},
-    std::optional<platform::ScreenRect> current = std::nullopt);
+    std::optional<platform::ScreenRect> current = std::nullopt,
+    std::optional<platform::ScreenPoint> cameFrom = std::nullopt);
 
 }  // namespace picking
