@@ -47,10 +47,14 @@ void DragAids::Begin() {
     // Asked of the server at the first drag that shows the magnifier, not at start-up.
     if (!askedForRepaints_) {
         askedForRepaints_ = true;
-        repaints_ = platform::WatchRepaints(
+        platform::RepaintWatching watching = platform::WatchRepaints(
             [this](const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
                 Repainted(rect, after);
             });
+        repaints_ = std::move(watching.watch);
+        // Where nothing would tell when the places it leaves are repainted,
+        // their old pictures would be picked: no magnifier.
+        magnifierOn_ = magnifierWanted_ && (repaints_ || !watching.oldPicturesStay);
     }
     if (repaints_) {
         repaints_->Watch(true);
@@ -72,7 +76,7 @@ platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPo
     if (active_ && MagnifierCovers(at)) {
         return {};
     }
-    platform::Sample sample = dc.Read(at, active_ && magnifierWanted_);
+    platform::Sample sample = dc.Read(at, active_ && magnifierOn_);
     if (left_.Empty()) {
         return sample;
     }
@@ -93,7 +97,7 @@ platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPo
 
 void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
                       colour::ColorValue picked) {
-    if (!active_ || !magnifierWanted_) {
+    if (!active_ || !magnifierOn_) {
         return;
     }
     const platform::PixelArea area = sample.area.value_or(platform::PixelArea::Unread(at));

@@ -27,7 +27,9 @@ class Magnifier;
 //   has been, its picture may stay on the screen until the window below
 //   repaints, and no read takes it;
 // - the arrow keys move the pointer by one physical pixel, ten with Shift.
-// On a screen that cannot read an area they stay off and change nothing.
+// On a screen that cannot read an area they stay off and change nothing. The
+// magnifier stays off on an X server that does not report repaints, since
+// nothing would tell when its old picture has gone.
 // Reads of the pixel under the pointer ask them what to read (Read).
 class DragAids final : public QObject {
     Q_OBJECT
@@ -77,6 +79,8 @@ private:
     // TINTOVO_MAGNIFIER=off leaves it out, for those who find it in the way,
     // and to measure what it costs.
     const bool magnifierWanted_;
+    // Wanted, and the screen can tell when the places it leaves are repainted.
+    bool magnifierOn_ = false;
     bool active_ = false;
     // Fixed for the length of one drag.
     PointerImage pointer_;
