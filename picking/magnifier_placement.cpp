@@ -71,11 +71,20 @@ std::optional<ScreenRect> PlaceMagnifier(ScreenPoint tip, const PointerImage& po
     auto clearOfBack = [&](const ScreenRect& place) {
         return fits(place) && !place.Intersects(back);
     };
-    // Only the four places right beside the pointer: the others are for our window.
-    auto best = std::find_if(std::begin(candidates), std::begin(candidates) + 4, clearOfBack);
-    if (best == std::begin(candidates) + 4) {
-        best = std::find_if(std::begin(candidates), std::end(candidates), fits);
+    // After a jump, across its line first: a pointer that jumped goes on or
+    // comes back along it. Only the four places right beside the pointer: the
+    // others are for our window.
+    const bool across = cameFrom && std::abs(cameFrom->x - tip.x) >= std::abs(cameFrom->y - tip.y);
+    const ScreenRect* beside = std::begin(candidates);
+    const ScreenRect* order[] = {beside, beside + 1, beside + 2, beside + 3};
+    if (across) {
+        std::rotate(std::begin(order), std::begin(order) + 2, std::end(order));
     }
+    const auto away = std::find_if(std::begin(order), std::end(order),
+                                   [&](const ScreenRect* place) { return clearOfBack(*place); });
+    const ScreenRect* best = away != std::end(order)
+                                 ? *away
+                                 : std::find_if(std::begin(candidates), std::end(candidates), fits);
     if (best == std::end(candidates)) {
         return std::nullopt;
     }

@@ -2,12 +2,12 @@
 // landing on a pixel of a new colour to the swatch showing that colour on the
 // screen. The root's background gives every pixel its own colour, so a read of
 // anything but the pixel under the pointer shows. The pointer jumps with XTest
-// in two ways: back and forth between two points 100 px apart, and onward in
-// steps of 100 px along a row, where each step lands on the magnifier beside
-// the pointer, so the read there waits until the magnifier has moved away and
-// the place it left has been repainted. The swatch's pixel is polled on the
-// root from this connection, and a colour in it that is neither the last
-// pick's nor the new one's fails the run.
+// in two ways: back and forth between two points 100 px apart, and onto the
+// magnifier, to the middle of its cells wherever it shows, so that the read
+// there waits until the magnifier has moved away and the place it left has
+// been repainted (with the magnifier off, 100 px to the right instead). The
+// swatch's pixel is polled on the root from this connection, and a colour in
+// it that is neither the last pick's nor the new one's fails the run.
 //
 // Each program runs with its magnifier on and off (TINTOVO_MAGNIFIER=off),
 // next to the floor: this rig timing a window that it repaints itself. Rounds
@@ -52,15 +52,16 @@ constexpr std::string_view kCaption = "Tintovo 3.0 by Quarnel";
 constexpr int kArrowX = 28, kArrowY = 40;
 constexpr int kSwatchX = 28, kSwatchY = 112;
 
-// The points the pointer jumps between, well away from the program's window:
-// back and forth between the first two, or onward along the row, the last
-// back to the first.
+// The points the pointer jumps between, well away from the program's window.
 struct Point {
     int x, y;
 };
 constexpr Point kBackAndForth[] = {{600, 400}, {700, 400}};
-constexpr Point kOnward[] = {{300, 600}, {400, 600}, {500, 600},  {600, 600}, {700, 600},
-                             {800, 600}, {900, 600}, {1000, 600}, {1100, 600}};
+// Jumps onto the magnifier start here, and again whenever one would leave the
+// field below.
+constexpr Point kOntoStart{400, 450};
+constexpr int kFieldLeft = 250, kFieldTop = 350, kFieldRight = 1150, kFieldBottom = 950;
+constexpr std::string_view kMagnifierTitle = "Tintovo magnifier";
 // The floor's window, away from the points and from the magnifier beside them.
 constexpr Point kFloorWindow{900, 800};
 constexpr int kFloorSize = 40;
@@ -169,6 +170,10 @@ public:
         xcb_flush(c_);
     }
 
+    [[nodiscard]] std::optional<xtest::WindowPlace> FindMagnifier() const {
+        return xtest::ViewableWindowNamed(c_, screen_->root, kMagnifierTitle, screen_->root);
+    }
+
     // The program's window once it is viewable, with its client area's place on the root.
     [[nodiscard]] std::optional<xtest::WindowPlace> FindWindow() const {
         return xtest::ViewableWindowNamed(c_, screen_->root, kCaption, screen_->root);
@@ -266,38 +271,49 @@ void TimeFloor(Display& display, int moves, Pauses& pauses, Milliseconds& out) {
 }
 
 struct Times {
-    Milliseconds backAndForth, onward;
+    Milliseconds backAndForth, onto;
 };
 
-// Jumps along `points` in turn, from the swatch showing `previous`, the first
-// `warmUp` untimed.
-std::uint32_t TimeJumps(Display& display, int swatchX, int swatchY, std::span<const Point> points,
-                        int moves, int warmUp, std::uint32_t previous, Pauses& pauses,
-                        Milliseconds& out) {
-    for (int move = -warmUp; move < moves; ++move) {
-        const Point target = points[static_cast<std::size_t>(move + warmUp) % points.size()];
-        const std::uint32_t wanted = BackgroundAt(target.x, target.y);
-        pauses.Next();
-        const auto start = Clock::now();
-        display.Fake(XCB_MOTION_NOTIFY, 0, target.x, target.y);
-        if (!WaitFor(
-                [&] {
-                    const std::optional<std::uint32_t> shown = display.Pixel(swatchX, swatchY);
-                    if (shown != previous && shown != wanted) {
-                        char message[96];
-                        std::snprintf(message, sizeof message,
-                                      "the swatch showed #%06X, not the pixel under the pointer",
-                                      shown.value_or(0));
-                        Fail(message);
-                    }
-                    return shown == wanted;
-                },
-                2s))
-            Fail("the swatch did not take the colour under the pointer");
-        if (move >= 0) out.push_back(Since(start));
-        previous = wanted;
-    }
-    return previous;
+// One jump to `target`, from the swatch showing `previous`; the time until the
+// swatch shows the pixel there.
+double TimeJump(Display& display, int swatchX, int swatchY, Point target, std::uint32_t previous,
+                Pauses& pauses) {
+    const std::uint32_t wanted = BackgroundAt(target.x, target.y);
+    pauses.Next();
+    const auto start = Clock::now();
+    display.Fake(XCB_MOTION_NOTIFY, 0, target.x, target.y);
+    if (!WaitFor(
+            [&] {
+                const std::optional<std::uint32_t> shown = display.Pixel(swatchX, swatchY);
+                if (shown != previous && shown != wanted) {
+                    char message[96];
+                    std::snprintf(message, sizeof message,
+                                  "the swatch showed #%06X, not the pixel under the pointer",
+                                  shown.value_or(0));
+                    Fail(message);
+                }
+                return shown == wanted;
+            },
+            2s))
+        Fail("the swatch did not take the colour under the pointer");
+    return Since(start);
+}
+
+bool InField(Point p) {
+    return p.x >= kFieldLeft && p.x < kFieldRight && p.y >= kFieldTop && p.y < kFieldBottom;
+}
+
+// Where the next jump onto the magnifier goes from `at`: the middle of its
+// cells once it has settled off the pointer, or with it off, 100 px right.
+Point OntoTheMagnifier(const Display& display, Point at, bool magnifier) {
+    if (!magnifier) return {at.x + 100, at.y};
+    std::optional<xtest::WindowPlace> m;
+    auto covers = [&](Point p) {
+        return p.x >= m->x && p.x < m->x + m->width && p.y >= m->y && p.y < m->y + m->height;
+    };
+    if (!WaitFor([&] { return (m = display.FindMagnifier()) && !covers(at); }, 2s))
+        Fail("no magnifier beside the pointer");
+    return {m->x + m->width / 2, m->y + m->width / 2};
 }
 
 // One run of the program: a drag from the arrow, then the jumps of each kind.
@@ -321,9 +337,24 @@ void TimeProgram(Display& display, const std::string& path, bool magnifier, int 
     std::this_thread::sleep_for(50ms);
 
     std::uint32_t shown = display.Pixel(swatchX, swatchY).value_or(0);
-    shown = TimeJumps(display, swatchX, swatchY, kBackAndForth, moves, 2, shown, pauses,
-                      out.backAndForth);
-    TimeJumps(display, swatchX, swatchY, kOnward, moves, 1, shown, pauses, out.onward);
+    for (int move = -2; move < moves; ++move) {  // two warm-up moves, one each way
+        const Point target = kBackAndForth[(move + 2) % 2];
+        const double took = TimeJump(display, swatchX, swatchY, target, shown, pauses);
+        if (move >= 0) out.backAndForth.push_back(took);
+        shown = BackgroundAt(target.x, target.y);
+    }
+    Point at = kOntoStart;
+    TimeJump(display, swatchX, swatchY, at, shown, pauses);
+    shown = BackgroundAt(at.x, at.y);
+    while (static_cast<int>(out.onto.size()) < moves) {
+        Point target = OntoTheMagnifier(display, at, magnifier);
+        const bool onto = InField(target);
+        if (!onto) target = kOntoStart;  // untimed, back into the field
+        const double took = TimeJump(display, swatchX, swatchY, target, shown, pauses);
+        if (onto) out.onto.push_back(took);
+        at = target;
+        shown = BackgroundAt(at.x, at.y);
+    }
     display.Fake(XCB_BUTTON_RELEASE, 1);
 }
 
@@ -369,7 +400,7 @@ int main(int argc, char* argv[]) {
     Display display;
     if (!display.Ok()) Fail("cannot open the X display, or its root is not 24 bits deep");
     display.PaintBackground();
-    const Point corner = kOnward[std::size(kOnward) - 1];
+    const Point corner{kFieldRight - 1, kFieldBottom - 1};
     if (!WaitFor(
             [&] { return display.Pixel(corner.x, corner.y) == BackgroundAt(corner.x, corner.y); },
             5s))
@@ -398,9 +429,8 @@ int main(int argc, char* argv[]) {
         rounds, moves);
     std::printf("| jumps | what | p10 | median | p90 | max | median / off | p90 / off |\n");
     std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
-    for (const auto kind : {&Times::backAndForth, &Times::onward}) {
-        const char* jumps =
-            kind == &Times::backAndForth ? "back and forth" : "onward, onto the magnifier";
+    for (const auto kind : {&Times::backAndForth, &Times::onto}) {
+        const char* jumps = kind == &Times::backAndForth ? "back and forth" : "onto the magnifier";
         for (const Subject& subject : subjects) {
             Milliseconds& ms = times[subject.label].*kind;
             if (ms.empty()) continue;

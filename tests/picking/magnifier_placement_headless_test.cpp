@@ -88,11 +88,13 @@ const PlaceCase kPlaceCases[] = {
     {"RightOfTheWindowStaysBeside", &kOneMonitor, kArrow, kSide, {345, 200}, ScreenRect{370, 155, 90, 90}, std::nullopt, kWindow},
     {"CurrentPlaceOverTheWindowIsLeft", &kOneMonitor, kArrow, kSide, {100, 200}, ScreenRect{125, 23, 90, 90}, ScreenRect{125, 155, 90, 90}, kWindow},
     {"Scale2LeftOfTheWindow", &kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2, {200, 400}, ScreenRect{250, 46, 180, 180}, std::nullopt, kWindowAtScale2},
-    // After a jump it keeps clear of where the pointer came from, and so of its way back.
-    {"JumpFromTheRightGoesLeft", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{527, 467, 90, 90}, ScreenRect{765, 467, 90, 90}, {}, ScreenPoint{740, 512}},
-    {"JumpFromTheLeftStaysRight", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{665, 467, 90, 90}, ScreenRect{565, 467, 90, 90}, {}, ScreenPoint{540, 512}},
-    {"JumpFromItsOwnPlaceLeavesIt", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{527, 467, 90, 90}, ScreenRect{665, 467, 90, 90}, {}, ScreenPoint{700, 512}},
-    {"JumpBackAtTheLeftEdgeGoesBelow", &kOneMonitor, kArrow, kSide, {10, 512}, ScreenRect{0, 545, 90, 90}, std::nullopt, {}, ScreenPoint{110, 512}},
+    // After a jump it goes across the jump's line, clear of where the pointer came from.
+    {"JumpFromTheRightGoesBelow", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{595, 545, 90, 90}, ScreenRect{765, 467, 90, 90}, {}, ScreenPoint{740, 512}},
+    {"JumpFromTheLeftGoesBelow", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{595, 545, 90, 90}, ScreenRect{565, 467, 90, 90}, {}, ScreenPoint{540, 512}},
+    {"JumpFromItsOwnPlaceLeavesIt", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{595, 545, 90, 90}, ScreenRect{665, 467, 90, 90}, {}, ScreenPoint{700, 512}},
+    {"JumpUpStaysRight", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{665, 467, 90, 90}, ScreenRect{665, 567, 90, 90}, {}, ScreenPoint{640, 612}},
+    {"JumpFromBelowLeftGoesAbove", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{595, 407, 90, 90}, std::nullopt, {}, ScreenPoint{590, 560}},
+    {"SidewaysJumpAtTheBottomEdgeGoesAbove", &kOneMonitor, kArrow, kSide, {640, 1000}, ScreenRect{595, 895, 90, 90}, std::nullopt, {}, ScreenPoint{540, 1000}},
     {"NowhereElseItCoversTheWayBack", &kOneMonitor, kArrow, kSide, {1279, 1023}, ScreenRect{1166, 934, 90, 90}, std::nullopt, {}, ScreenPoint{1200, 980}},
 };
 // clang-format on
