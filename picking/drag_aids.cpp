@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
+#include <cstdlib>
 
 #include "magnifier.h"
 #include "platform/geometry.h"
@@ -18,7 +19,8 @@ DragAids::DragAids(platform::Screen& screen, platform::PictureBox& arrowBox, QWi
       screen_(screen),
       arrowBox_(arrowBox),
       window_(window),
-      magnifier_(new Magnifier(&window)) {
+      magnifier_(new Magnifier(&window)),
+      magnifierWanted_(qEnvironmentVariable("TINTOVO_MAGNIFIER") != QLatin1String("off")) {
     arrowBox_.installEventFilter(this);
 }
 
@@ -29,6 +31,7 @@ void DragAids::Begin() {
         return;
     }
     active_ = true;
+    cameFrom_.reset();
     const qreal ratio = arrowBox_.devicePixelRatioF();
     const QCursor arrow = arrowBox_.MouseIcon(ratio);
     pointer_ = {arrow.pixmap().width(), arrow.pixmap().height(), arrow.hotSpot().x(),
@@ -46,10 +49,14 @@ void DragAids::Begin() {
     // Asked of the server at the first drag that shows the magnifier, not at start-up.
     if (!askedForRepaints_) {
         askedForRepaints_ = true;
-        repaints_ = platform::WatchRepaints(
+        platform::RepaintWatching watching = platform::WatchRepaints(
             [this](const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
                 Repainted(rect, after);
             });
+        repaints_ = std::move(watching.watch);
+        // Where nothing would tell when the places it leaves are repainted,
+        // their old pictures would be picked: no magnifier.
+        magnifierOn_ = magnifierWanted_ && (repaints_ || !watching.oldPicturesStay);
     }
     if (repaints_) {
         repaints_->Watch(true);
@@ -71,7 +78,7 @@ platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPo
     if (active_ && MagnifierCovers(at)) {
         return {};
     }
-    platform::Sample sample = dc.Read(at, active_);
+    platform::Sample sample = dc.Read(at, active_ && magnifierOn_);
     if (left_.Empty()) {
         return sample;
     }
@@ -92,7 +99,7 @@ platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPo
 
 void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
                       colour::ColorValue picked) {
-    if (!active_) {
+    if (!active_ || !magnifierOn_) {
         return;
     }
     const platform::PixelArea area = sample.area.value_or(platform::PixelArea::Unread(at));
@@ -109,21 +116,34 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
     // Nothing read there: off the screen, or on another X screen. Under the
     // magnifier itself the read is refused, and the magnifier moves away; where
     // it was, the read is refused, and it shows so.
+    // A move of more than the pointer's size in one tick is a jump, which may well come back.
+    const bool jumped = cameFrom_ && (std::abs(cameFrom_->x - at.x) > pointer_.width ||
+                                      std::abs(cameFrom_->y - at.y) > pointer_.height);
     const auto place =
         area.At(0, 0) == platform::kInvalidPixel && !Refused(area.centre)
             ? std::nullopt
             : PlaceMagnifier(area.centre, pointer_, size_, monitors_, windowRect_,
                              magnifier_->isVisible() ? std::optional<platform::ScreenRect>(place_)
-                                                     : std::nullopt);
+                                                     : std::nullopt,
+                             jumped ? cameFrom_ : std::nullopt);
+    cameFrom_ = at;
     if (!place) {
         HideMagnifier();
         return;
     }
+    const bool wasOver = MagnifierCovers(area.centre);
     if (magnifier_->isVisible() && *place != place_) {
         LeaveMagnifiersPlace();
     }
-    magnifier_->Show(area, picked, *place, size_);
+    // Off the pointer at once, with what it showed: the read there comes again
+    // as soon as the place is repainted, and paints it anew.
+    if (wasOver) {
+        magnifier_->MoveTo(*place);
+    } else {
+        magnifier_->Show(area, picked, *place, size_);
+    }
     place_ = *place;
+    refusedAt_ = Refused(area.centre) ? std::optional(area.centre) : std::nullopt;
 }
 
 void DragAids::End() {
@@ -131,6 +151,7 @@ void DragAids::End() {
         return;
     }
     active_ = false;
+    refusedAt_.reset();
     arrowBox_.releaseKeyboard();
     HideMagnifier();
     if (repaints_ && left_.Empty()) {
@@ -159,6 +180,10 @@ void DragAids::LeaveMagnifiersPlace() {
 
 void DragAids::Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
     left_.Repainted(rect, after);
+    if (active_ && refusedAt_ && !Refused(*refusedAt_)) {
+        refusedAt_.reset();
+        emit Uncovered();
+    }
     // Nothing left to watch once the drag is over and all it left is repainted.
     if (!active_ && left_.Empty()) {
         repaints_->Watch(false);

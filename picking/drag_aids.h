@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QRect>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "left_behind.h"
@@ -26,7 +27,9 @@ class Magnifier;
 //   has been, its picture may stay on the screen until the window below
 //   repaints, and no read takes it;
 // - the arrow keys move the pointer by one physical pixel, ten with Shift.
-// On a screen that cannot read an area they stay off and change nothing.
+// On a screen that cannot read an area they stay off and change nothing. The
+// magnifier stays off on an X server that does not report repaints, since
+// nothing would tell when its old picture has gone.
 // Reads of the pixel under the pointer ask them what to read (Read).
 class DragAids final : public QObject {
     Q_OBJECT
@@ -53,6 +56,11 @@ public:
 
     [[nodiscard]] bool Active() const { return active_; }
 
+signals:
+    // The point of the last refused read is no longer covered: read it again
+    // now rather than at the next tick.
+    void Uncovered();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -68,6 +76,11 @@ private:
     platform::PictureBox& arrowBox_;
     QWidget& window_;
     Magnifier* magnifier_ = nullptr;  // owned by the window
+    // TINTOVO_MAGNIFIER=off leaves it out, for those who find it in the way,
+    // and to measure what it costs.
+    const bool magnifierWanted_;
+    // Wanted, and the screen can tell when the places it leaves are repainted.
+    bool magnifierOn_ = false;
     bool active_ = false;
     // Fixed for the length of one drag.
     PointerImage pointer_;
@@ -76,6 +89,10 @@ private:
     platform::ScreenRect windowRect_;  // in the window manager's frame: never covered
     platform::ScreenRect clientRect_;  // where the readouts are: no magnifier over it
     platform::ScreenRect place_;       // where the magnifier is
+    // Where the pointer was when the magnifier last followed it.
+    std::optional<platform::ScreenPoint> cameFrom_;
+    // Where the latest tick's read was refused, until it is uncovered.
+    std::optional<platform::ScreenPoint> refusedAt_;
     // Where it was; watched until all of it has been repainted, after the drag too.
     LeftBehind left_;
     std::unique_ptr<platform::RepaintWatch> repaints_;

@@ -55,6 +55,17 @@ void Form1::MakePickState() {
         ShowPickedColour(pick_->colourBeforeDrag);
         UpdateRelated = true;
     });
+    // At once, from within X's event processing: a queued call would wait
+    // behind the magnifier's repaint. Inside a sample's event pass the tick
+    // refuses to nest, and the next tick reads it.
+    connect(
+        &pick_->aids, &picking::DragAids::Uncovered, this,
+        [this] {
+            if (Timer1->isActive()) {
+                Timer1_Timer();
+            }
+        },
+        Qt::DirectConnection);
 }
 
 // Pressing any button on the arrow lifts it out of its box and turns it into

@@ -37,6 +37,14 @@ void Magnifier::Show(const platform::PixelArea& area, colour::ColorValue picked,
     shown_ = area;
     picked_ = picked;
     Paint(size);
+    MoveTo(place);
+    if (!isVisible()) {
+        show();
+    }
+    update();
+}
+
+void Magnifier::MoveTo(const platform::ScreenRect& place) {
     if (place != place_ || !isVisible()) {
         place_ = place;
         const qreal ratio = devicePixelRatioF();
@@ -44,10 +52,6 @@ void Magnifier::Show(const platform::PixelArea& area, colour::ColorValue picked,
                           QSize(static_cast<int>(std::ceil(place.width / ratio)),
                                 static_cast<int>(std::ceil(place.height / ratio)))));
     }
-    if (!isVisible()) {
-        show();
-    }
-    update();
 }
 
 void Magnifier::Paint(const MagnifierSize& size) {

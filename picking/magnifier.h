@@ -25,6 +25,8 @@ public:
     // Shows `area` and the text of `picked` in the physical rectangle `place`.
     void Show(const platform::PixelArea& area, colour::ColorValue picked,
               const platform::ScreenRect& place, const MagnifierSize& size);
+    // Moves it to `place` as it is, showing what it showed.
+    void MoveTo(const platform::ScreenRect& place);
     [[nodiscard]] const platform::PixelArea& Shown() const { return shown_; }
     [[nodiscard]] colour::ColorValue ShownColour() const { return picked_; }
     // The picture in device pixels, as it is painted.

@@ -27,7 +27,8 @@ std::optional<ScreenRect> PlaceMagnifier(ScreenPoint tip, const PointerImage& po
                                          const MagnifierSize& size,
                                          std::span<const ScreenRect> monitors,
                                          const ScreenRect& window,
-                                         std::optional<ScreenRect> current) {
+                                         std::optional<ScreenRect> current,
+                                         std::optional<ScreenPoint> cameFrom) {
     const int width = size.Side();
     const int height = size.Height();
     const auto monitor = std::find_if(monitors.begin(), monitors.end(),
@@ -66,14 +67,32 @@ std::optional<ScreenRect> PlaceMagnifier(ScreenPoint tip, const PointerImage& po
     auto fits = [&](const ScreenRect& place) {
         return monitor->Contains(place) && !place.Intersects(clear) && !place.Intersects(window);
     };
-    const auto best = std::find_if(std::begin(candidates), std::end(candidates), fits);
+    const ScreenRect back = cameFrom ? KeepClear(*cameFrom, pointer) : ScreenRect{};
+    auto clearOfBack = [&](const ScreenRect& place) {
+        return fits(place) && !place.Intersects(back);
+    };
+    // After a jump, across its line first: a pointer that jumped goes on or
+    // comes back along it. Only the four places right beside the pointer: the
+    // others are for our window.
+    const bool across = cameFrom && std::abs(cameFrom->x - tip.x) >= std::abs(cameFrom->y - tip.y);
+    const ScreenRect* beside = std::begin(candidates);
+    const ScreenRect* order[] = {beside, beside + 1, beside + 2, beside + 3};
+    if (across) {
+        std::rotate(std::begin(order), std::begin(order) + 2, std::end(order));
+    }
+    const auto away = std::find_if(std::begin(order), std::end(order),
+                                   [&](const ScreenRect* place) { return clearOfBack(*place); });
+    const ScreenRect* best = away != std::end(order)
+                                 ? *away
+                                 : std::find_if(std::begin(candidates), std::end(candidates), fits);
     if (best == std::end(candidates)) {
         return std::nullopt;
     }
     const ScreenRect margin{clear.x - gap, clear.y - gap, clear.width + 2 * gap,
                             clear.height + 2 * gap};
     if (current && monitor->Contains(*current) && !current->Intersects(margin) &&
-        !current->Intersects(window) && std::abs(current->x - best->x) <= width / 2 &&
+        !current->Intersects(window) && (!current->Intersects(back) || best->Intersects(back)) &&
+        std::abs(current->x - best->x) <= width / 2 &&
         std::abs(current->y - best->y) <= height / 2) {
         return current;
     }

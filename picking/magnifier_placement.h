@@ -47,10 +47,16 @@ struct MagnifierSize {
 // `window` (our own, in its frame), the same sides again, slid past the window
 // along the pointer's side. Nothing when the pointer is on no monitor or no
 // place fits. The `current` place is kept while it stays clear and within half
-// a side of the new one, so small moves do not shake it.
+// a side of the new one, so small moves do not shake it. After a jump from
+// `cameFrom` it goes across the jump's line where it fits (below or above
+// after a jump sideways, right or left after one up or down), and clear of
+// the pointer and its area at `cameFrom`: a pointer that jumps often goes on
+// or comes back along the same line, and a read under the magnifier waits
+// until it has moved away.
 [[nodiscard]] std::optional<platform::ScreenRect> PlaceMagnifier(
     platform::ScreenPoint tip, const PointerImage& pointer, const MagnifierSize& size,
     std::span<const platform::ScreenRect> monitors, const platform::ScreenRect& window = {},
-    std::optional<platform::ScreenRect> current = std::nullopt);
+    std::optional<platform::ScreenRect> current = std::nullopt,
+    std::optional<platform::ScreenPoint> cameFrom = std::nullopt);
 
 }  // namespace picking

@@ -6,7 +6,7 @@
 // have been drawn since, each with where it falls among our own requests, so
 // that a place we uncovered is known again once it has been repainted. An X
 // server whose root we read reports them (its DAMAGE extension); elsewhere,
-// XWayland among them, there is no watch.
+// XWayland among them, no old picture stays and there is no watch.
 
 #include <cstdint>
 #include <functional>
@@ -38,10 +38,19 @@ public:
     return static_cast<std::int32_t>(later - mark) >= 0;
 }
 
+// What the screen tells of the places that the magnifier leaves.
+struct RepaintWatching {
+    // Whether a window that it uncovers can go on showing its picture: where
+    // the screen is read from an X server's root. Not under XWayland, whose
+    // compositor repaints from every window's own buffer, nor without X.
+    bool oldPicturesStay = false;
+    // Reports their repaints; none where no old picture stays, or where the
+    // server cannot tell (it lacks the DAMAGE extension).
+    std::unique_ptr<RepaintWatch> watch;
+};
+
 // The watch of the screen of Qt's own X connection, reporting to `repainted`
-// on the UI thread; none where Qt runs on no X server, the server does not
-// report repaints, or its root cannot be read (XWayland: there the compositor
-// repaints from every window's own buffer, and no old picture stays).
-[[nodiscard]] std::unique_ptr<RepaintWatch> WatchRepaints(RepaintWatch::Repainted repainted);
+// on the UI thread.
+[[nodiscard]] RepaintWatching WatchRepaints(RepaintWatch::Repainted repainted);
 
 }  // namespace platform

@@ -82,21 +82,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RepaintWatch> WatchRepaints(RepaintWatch::Repainted repainted) {
+RepaintWatching WatchRepaints(RepaintWatch::Repainted repainted) {
     auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                                    : nullptr;
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
     if (connection == nullptr) {
-        return nullptr;
-    }
-    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection, &xcb_damage_id);
-    if (damage == nullptr || damage->present == 0) {
-        return nullptr;
-    }
-    // The extension answers nothing else until its version has been asked.
-    if (!TakeReply(xcb_damage_query_version_reply, connection,
-                   xcb_damage_query_version(connection, 1, 1))) {
-        return nullptr;
+        return {};
     }
     // The magnifier shows on the X screen that Qt opened, which DISPLAY names.
     char* host = nullptr;
@@ -116,10 +107,17 @@ std::unique_ptr<RepaintWatch> WatchRepaints(RepaintWatch::Repainted repainted) {
     const xcb_window_t root = screen.data->root;
     if (!TakeReply(xcb_get_image_reply, connection,
                    xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, 1, 1, ~0u))) {
-        return nullptr;
+        return {};
     }
-    return std::make_unique<X11RepaintWatch>(connection, root, damage->first_event,
-                                             std::move(repainted));
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection, &xcb_damage_id);
+    // The extension answers nothing else until its version has been asked.
+    if (damage == nullptr || damage->present == 0 ||
+        !TakeReply(xcb_damage_query_version_reply, connection,
+                   xcb_damage_query_version(connection, 1, 1))) {
+        return {true, nullptr};
+    }
+    return {true, std::make_unique<X11RepaintWatch>(connection, root, damage->first_event,
+                                                    std::move(repainted))};
 }
 
 }  // namespace platform

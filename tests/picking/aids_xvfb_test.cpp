@@ -456,6 +456,49 @@ TEST_F(ProgramAids, ADropOnAWindowThatRepaintsLateTakesTheWindowsColour) {
     }
 }
 
+// On an X server that does not report repaints (no DAMAGE extension), nothing
+// tells when a window that the magnifier uncovers has repainted, so the
+// magnifier stays off: a drop where its cells would be, over a window that
+// repaints 300 ms late, takes the window's colour.
+using NoRepaintReports = ProgramAids;
+
+TEST_F(NoRepaintReports, NoMagnifierAndADropWhereItWouldBeTakesTheWindowsColour) {
+    const Rgb grey{144, 144, 144};
+    const Rgb red{230, 20, 20};
+    const LateWindow below(600, 250, 500, 400, grey, std::chrono::milliseconds(300));
+    ASSERT_TRUE(below.Made());
+    x.ColourWindow(700, 400, 20, 20, red);
+    const Point beside{697, 410};
+    ASSERT_TRUE(WaitFor([&] { return Shows(beside, grey) && Shows({700, 410}, red); }));
+
+    ASSERT_NO_FATAL_FAILURE(StartDrag());
+    ASSERT_TRUE(x.MoveTo(beside));
+    ASSERT_TRUE(WaitFor([&] { return Shows(SwatchPixel(), grey); }));
+    // A magnifier for that read would be on the screen before the swatch
+    // shows a later one.
+    ASSERT_TRUE(x.MoveTo({701, 410}));
+    ASSERT_TRUE(WaitFor([&] { return Shows(SwatchPixel(), red); }));
+    ASSERT_TRUE(x.MoveTo(beside));
+    ASSERT_TRUE(WaitFor([&] { return Shows(SwatchPixel(), grey); }));
+    const std::optional<WindowPlace> m = Magnifier();
+    EXPECT_FALSE(m) << "a magnifier at " << m->x << ", " << m->y;
+
+    // Where the cell showing the red 4 pixels right of the tip is, beside the
+    // pointer (as on a server that reports repaints); a drop 20 ms after the
+    // pointer came there, long before the window below repaints.
+    const Point redCell{803, 410};
+    ASSERT_TRUE(x.MoveTo(redCell));
+    ASSERT_TRUE(WaitFor([&] {
+        const std::optional<WindowPlace> now = Magnifier();
+        return !now || !m || now->x != m->x;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    x.Release();
+    ASSERT_TRUE(WaitFor([&] { return Shows(At(kArrowTip), {0, 0, 0}); }));
+    EXPECT_TRUE(WaitFor([&] { return Shows(HeldPixel(), grey); }))
+        << "dropped " << *x.PixelAt(HeldPixel().x, HeldPixel().y);
+}
+
 // Beside the window, the magnifier goes where it leaves the window uncovered.
 TEST_F(ProgramAids, TheMagnifierKeepsOffOurWindow) {
     const WindowPlace window{xtest::kClient.x, xtest::kClient.y, 197, 194};

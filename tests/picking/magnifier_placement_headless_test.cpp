@@ -42,6 +42,7 @@ struct PlaceCase {
     std::optional<ScreenRect> place;
     std::optional<ScreenRect> current = std::nullopt;  // where it is before the move
     ScreenRect window = {};
+    std::optional<ScreenPoint> cameFrom = std::nullopt;  // where the pointer jumped from
 };
 
 // Right of the arrow and level with the tip; to the left near the right edge;
@@ -87,6 +88,14 @@ const PlaceCase kPlaceCases[] = {
     {"RightOfTheWindowStaysBeside", &kOneMonitor, kArrow, kSide, {345, 200}, ScreenRect{370, 155, 90, 90}, std::nullopt, kWindow},
     {"CurrentPlaceOverTheWindowIsLeft", &kOneMonitor, kArrow, kSide, {100, 200}, ScreenRect{125, 23, 90, 90}, ScreenRect{125, 155, 90, 90}, kWindow},
     {"Scale2LeftOfTheWindow", &kOneMonitorAtScale2, kArrowAtScale2, kSideAtScale2, {200, 400}, ScreenRect{250, 46, 180, 180}, std::nullopt, kWindowAtScale2},
+    // After a jump it goes across the jump's line, clear of where the pointer came from.
+    {"JumpFromTheRightGoesBelow", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{595, 545, 90, 90}, ScreenRect{765, 467, 90, 90}, {}, ScreenPoint{740, 512}},
+    {"JumpFromTheLeftGoesBelow", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{595, 545, 90, 90}, ScreenRect{565, 467, 90, 90}, {}, ScreenPoint{540, 512}},
+    {"JumpFromItsOwnPlaceLeavesIt", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{595, 545, 90, 90}, ScreenRect{665, 467, 90, 90}, {}, ScreenPoint{700, 512}},
+    {"JumpUpStaysRight", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{665, 467, 90, 90}, ScreenRect{665, 567, 90, 90}, {}, ScreenPoint{640, 612}},
+    {"JumpFromBelowLeftGoesAbove", &kOneMonitor, kArrow, kSide, {640, 512}, ScreenRect{595, 407, 90, 90}, std::nullopt, {}, ScreenPoint{590, 560}},
+    {"SidewaysJumpAtTheBottomEdgeGoesAbove", &kOneMonitor, kArrow, kSide, {640, 1000}, ScreenRect{595, 895, 90, 90}, std::nullopt, {}, ScreenPoint{540, 1000}},
+    {"NowhereElseItCoversTheWayBack", &kOneMonitor, kArrow, kSide, {1279, 1023}, ScreenRect{1166, 934, 90, 90}, std::nullopt, {}, ScreenPoint{1200, 980}},
 };
 // clang-format on
 
@@ -94,7 +103,8 @@ class PlacementTest : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlacementTest, Place) {
     const PlaceCase& c = GetParam();
-    const auto place = PlaceMagnifier(c.tip, c.pointer, c.size, *c.monitors, c.window, c.current);
+    const auto place =
+        PlaceMagnifier(c.tip, c.pointer, c.size, *c.monitors, c.window, c.current, c.cameFrom);
     ASSERT_EQ(place.has_value(), c.place.has_value());
     if (place) {
         EXPECT_EQ(place->x, c.place->x);
