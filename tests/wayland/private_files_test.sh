@@ -67,5 +67,19 @@ if setpriv --reuid=nobody --regid=nogroup --clear-groups -- test -r "$checkout/r
     echo "FAIL: nobody can read $checkout/report, so this proves nothing" >&2
     failures=$((failures + 1))
 fi
+
+# A test kept beside the session script (as the Python desktop tests are) runs from the
+# session's copy of that folder, so the files beside it, which it imports, come along.
+mkdir "$checkout/wayland"
+cp -R -- "$(dirname -- "$run_with_sway")"/. "$checkout/wayland/"
+printf 'echo "neighbour ran"\n' >"$checkout/wayland/neighbour.sh"
+printf '#!/bin/sh\n. "$(dirname "$0")/neighbour.sh"\n' >"$checkout/wayland/beside"
+chmod 700 "$checkout/wayland/beside"
+beside=$("$checkout/wayland/run-with-sway" -- "$checkout/wayland/beside") || beside=
+echo "$beside"
+if ! grep -qxF "neighbour ran" <<<"$beside"; then
+    echo "FAIL: a command beside the session script did not find its neighbour" >&2
+    failures=$((failures + 1))
+fi
 ((failures == 0)) || exit 1
 echo "passed"
