@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/picture_box.h"
 #include "platform/platform_loader.h"
-#include "platform/scroll_bar.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
 #include "support/form_controls.h"
 #include "support/real_program.h"
 #include "support/x_session.h"
