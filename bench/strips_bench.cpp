@@ -5,9 +5,9 @@
 
 #include <QImage>
 
-#include "platform/picture_box.h"
 #include "platform/qt_colour.h"
-#include "platform/scroll_bar.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
 #include "support/form_controls.h"
 
 namespace {

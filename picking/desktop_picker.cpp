@@ -3,8 +3,8 @@
 #include <QString>
 
 #include "picking/pick_state.h"
-#include "platform/message_box.h"
 #include "platform/platform_loader.h"
+#include "platform/widgets/message_box.h"
 #include "window/form1.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "magnifier.h"
 #include "platform/geometry.h"
-#include "platform/picture_box.h"
 #include "platform/repaint_watch.h"
+#include "platform/widgets/picture_box.h"
 
 namespace picking {
 

@@ -8,8 +8,8 @@
 #include "colour/number_text.h"
 #include "picking/pick_state.h"
 #include "platform/colour_picker.h"
-#include "platform/picture_box.h"
 #include "platform/screen.h"
+#include "platform/widgets/picture_box.h"
 #include "window/form1.h"
 #include "window/readout_text.h"
 

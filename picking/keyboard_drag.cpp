@@ -6,8 +6,8 @@
 #include <QWindow>
 
 #include "platform/geometry.h"
-#include "platform/picture_box.h"
 #include "platform/screen.h"
+#include "platform/widgets/picture_box.h"
 
 namespace picking {
 

@@ -5,8 +5,8 @@
 #include <QScopedValueRollback>
 
 #include "picking/pick_state.h"
-#include "platform/picture_box.h"
-#include "platform/scroll_bar.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
 #include "window/form1.h"
 #include "window/readout_text.h"
 

@@ -2,7 +2,7 @@
 
 // What the pixels of one X screen mean: how a Z-pixmap image stores them and
 // which colour each pixel value shows. Plain values, no X connection, so every
-// server's format can be checked headless; x11_formats.cpp builds one per
+// server's format can be checked headless; x11/formats.cpp builds one per
 // screen from the connection's setup and the server's own colour answers.
 //
 // A channel reads as the server reports that pixel (QueryColors on the default

@@ -2,14 +2,14 @@
 
 #include <QtGlobal>
 
-#include "own_window_screen.h"
-#include "portal_colour_picker.h"
-#include "x11_connection.h"
-#include "x11_screen.h"
+#include "platform/portal/colour_picker.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/own_window_screen.h"
+#include "platform/x11/screen.h"
 
 #ifdef TINTOVO_WLROOTS_SCREEN
-#include "wayland/wayland_capture.h"
-#include "wayland/wlroots_screen.h"
+#include "platform/wayland/wayland_capture.h"
+#include "platform/wayland/wlroots_screen.h"
 #endif
 
 namespace platform {

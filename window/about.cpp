@@ -1,7 +1,7 @@
 #include "about.h"
 
 #include "form1.h"
-#include "platform/message_box.h"
+#include "platform/widgets/message_box.h"
 
 namespace window {
 

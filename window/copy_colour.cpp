@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 #include "readout_text.h"
 #include "window/form1.h"
 

@@ -15,11 +15,11 @@
 #include "assets/tintovo.xpm"
 #include "layout.h"
 #include "platform/colour_picker.h"
-#include "platform/fitting_label.h"
-#include "platform/picture_box.h"
-#include "platform/scroll_bar.h"
-#include "platform/text_box.h"
-#include "platform/topmost.h"
+#include "platform/widgets/fitting_label.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
+#include "platform/widgets/text_box.h"
+#include "platform/widgets/topmost.h"
 #include "readout_text.h"
 
 namespace window {

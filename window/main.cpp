@@ -5,13 +5,13 @@
 
 #include "form1.h"
 #include "layout.h"
-#include "platform/accessible_role.h"
-#include "platform/display.h"
-#include "platform/font_configuration.h"
-#include "platform/picture_box.h"
+#include "platform/fontconfig/font_configuration.h"
 #include "platform/platform_loader.h"
-#include "platform/selection_guard.h"
-#include "platform/window_watch.h"
+#include "platform/widgets/accessible_role.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/x11/display.h"
+#include "platform/x11/selection_guard.h"
+#include "platform/x11/window_watch.h"
 
 int main(int argc, char* argv[]) {
     if (const auto problem =

@@ -1,8 +1,8 @@
 #include <QLineEdit>
 
 #include "form1.h"
-#include "platform/picture_box.h"
-#include "platform/scroll_bar.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
 #include "readout_text.h"
 
 namespace {

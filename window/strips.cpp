@@ -1,6 +1,6 @@
 #include "colour/related_strip.h"
 #include "form1.h"
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 
 void Form1::DrawRelatedColors(colour::ColorValue colour) {
     RelatedColors->Draw(

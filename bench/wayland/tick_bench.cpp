@@ -16,10 +16,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/picture_box.h"
 #include "platform/wayland/wayland_capture.h"
 #include "platform/wayland/wlroots_screen.h"
-#include "platform/x11_connection.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/x11/connection.h"
 #include "window/form1.h"
 
 namespace {

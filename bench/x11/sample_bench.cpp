@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/x11_screen.h"
+#include "platform/x11/screen.h"
 #include "support/form_controls.h"
 #include "window/form1.h"
 

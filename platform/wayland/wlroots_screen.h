@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/own_window_screen.h"
 #include "platform/screen.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/own_window_screen.h"
 
 namespace platform {
 

@@ -17,8 +17,8 @@
 
 #include "colour/copy_forms.h"
 #include "picking/magnifier.h"
-#include "platform/picture_box.h"
-#include "platform/scroll_bar.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
 #include "support/form_fixture.h"
 #include "support/form_probe.h"
 

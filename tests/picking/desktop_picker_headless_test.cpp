@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "colour/colour_value.h"
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 #include "support/case_name.h"
 #include "support/form_fixture.h"
 #include "support/form_probe.h"

@@ -11,11 +11,11 @@
 #include <ostream>
 #include <string>
 
-#include "platform/own_window_screen.h"
-#include "platform/picture_box.h"
 #include "platform/platform_loader.h"
-#include "platform/scroll_bar.h"
-#include "platform/x11_screen.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
+#include "platform/x11/own_window_screen.h"
+#include "platform/x11/screen.h"
 #include "support/case_name.h"
 #include "support/form_fixture.h"
 #include "support/form_probe.h"

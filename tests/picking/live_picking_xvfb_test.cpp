@@ -15,12 +15,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/picture_box.h"
 #include "platform/platform_loader.h"
-#include "platform/scroll_bar.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
 #include "support/form_controls.h"
 #include "support/real_program.h"
 #include "support/x_session.h"
+#include "support/xcb_reply.h"
 #include "window/form1.h"
 
 namespace {
@@ -291,11 +292,9 @@ protected:
 };
 
 TEST_F(ScaledPicking, WindowDoublesAndEveryPhysicalPixelReadsExactly) {
-    auto geometry = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)>(
-        xcb_get_geometry_reply(
-            x.Connection(),
-            xcb_get_geometry(x.Connection(), static_cast<xcb_window_t>(form->winId())), nullptr),
-        &std::free);
+    auto geometry = xtest::Own(xcb_get_geometry_reply(
+        x.Connection(), xcb_get_geometry(x.Connection(), static_cast<xcb_window_t>(form->winId())),
+        nullptr));
     ASSERT_TRUE(geometry);
     EXPECT_EQ(geometry->width, 2 * 197);
     EXPECT_EQ(geometry->height, 2 * 194);

@@ -18,6 +18,7 @@
 #include "support/real_program.h"
 #include "support/x_keyboard.h"
 #include "support/x_session.h"
+#include "support/xcb_reply.h"
 
 extern char** environ;
 
@@ -73,20 +74,15 @@ protected:
         // openbox names itself on the root once it manages the screen; a killed
         // one leaves its name behind.
         xcb_connection_t* c = x.Connection();
-        const auto atom = std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)>(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"),
-                                  nullptr),
-            &std::free);
+        const auto atom = xtest::Own(xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr));
         if (!atom) return;
         xcb_delete_property(c, x.Root(), atom->atom);
         x.Sync();
         if (posix_spawnp(&wm_, "openbox", nullptr, nullptr, argv, environ) != 0) wm_ = -1;
         const bool managing = WaitFor([&] {
-            const auto property = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>(
-                xcb_get_property_reply(
-                    c, xcb_get_property(c, 0, x.Root(), atom->atom, XCB_ATOM_WINDOW, 0, 1),
-                    nullptr),
-                &std::free);
+            const auto property = xtest::Own(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, x.Root(), atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
             return property && xcb_get_property_value_length(property.get()) == 4;
         });
         if (!managing) StopWindowManager();
@@ -128,8 +124,8 @@ protected:
     bool HasTheFocus() {
         const auto window = xtest::ViewableWindowNamed(x, "Tintovo 3.0 by Quarnel");
         xcb_connection_t* c = x.Connection();
-        const auto focus = std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)>(
-            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        const auto focus =
+            xtest::Own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         return window && focus && focus->focus == window->window;
     }
 

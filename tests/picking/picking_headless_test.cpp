@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/picture_box.h"
-#include "platform/scroll_bar.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
 #include "support/form_fixture.h"
 #include "support/form_probe.h"
 

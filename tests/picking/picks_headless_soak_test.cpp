@@ -22,8 +22,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/picture_box.h"
-#include "platform/scroll_bar.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
 #include "support/form_fixture.h"
 #include "support/rgb.h"
 

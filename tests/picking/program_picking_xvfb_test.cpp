@@ -10,6 +10,7 @@
 
 #include "support/real_program.h"
 #include "support/x_session.h"
+#include "support/xcb_reply.h"
 
 namespace {
 
@@ -38,17 +39,15 @@ protected:
     // A viewable top-level window with our caption.
     bool HasWindow() {
         xcb_connection_t* c = x.Connection();
-        auto tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>(
-            xcb_query_tree_reply(c, xcb_query_tree(c, x.Root()), nullptr), &std::free);
+        auto tree = xtest::Own(xcb_query_tree_reply(c, xcb_query_tree(c, x.Root()), nullptr));
         if (!tree) return false;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            auto name = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>(
+            auto name = xtest::Own(
                 xcb_get_property_reply(c,
                                        xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME,
                                                         XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-                                       nullptr),
-                &std::free);
+                                       nullptr));
             if (!name || name->format != 8) continue;
             const std::string_view text(
                 static_cast<const char*>(xcb_get_property_value(name.get())),

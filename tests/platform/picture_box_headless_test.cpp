@@ -1,7 +1,7 @@
 // PictureBox's mouse rules as one table: which press and release sequences
 // raise MouseDown, MouseUp and Click. Events go through the window, so Qt's
 // own pointer grab and double-click detection take part as they do for a user.
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 
 #include <gtest/gtest.h>
 

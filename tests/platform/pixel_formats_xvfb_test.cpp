@@ -12,6 +12,7 @@
 
 #include "support/real_program.h"
 #include "support/x_session.h"
+#include "support/xcb_reply.h"
 
 namespace {
 
@@ -88,12 +89,9 @@ TEST_F(Picking, DropOnTheOtherScreenReadsThatScreen) {
     const Rgb here{200, 30, 30};
     const Rgb there{30, 60, 220};
     x.ColourWindow(600, 400, 200, 200, here);
-    auto colour = std::unique_ptr<xcb_alloc_color_reply_t, decltype(&std::free)>(
-        xcb_alloc_color_reply(
-            c,
-            xcb_alloc_color(c, other.default_colormap, Wide(there.r), Wide(there.g), Wide(there.b)),
-            nullptr),
-        &std::free);
+    auto colour = xtest::Own(xcb_alloc_color_reply(
+        c, xcb_alloc_color(c, other.default_colormap, Wide(there.r), Wide(there.g), Wide(there.b)),
+        nullptr));
     ASSERT_TRUE(colour);
     const xcb_window_t window = xcb_generate_id(c);
     const std::uint32_t values[] = {colour->pixel, 1};
@@ -110,8 +108,8 @@ TEST_F(Picking, DropOnTheOtherScreenReadsThatScreen) {
     xcb_warp_pointer(c, XCB_NONE, other.root, 0, 0, 0, 0, 700, 500);
     x.Sync();
     auto onOther = [&] {
-        auto reply = std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)>(
-            xcb_query_pointer_reply(c, xcb_query_pointer(c, other.root), nullptr), &std::free);
+        auto reply =
+            xtest::Own(xcb_query_pointer_reply(c, xcb_query_pointer(c, other.root), nullptr));
         return reply && reply->same_screen != 0 && reply->root_x == 700 && reply->root_y == 500;
     };
     ASSERT_TRUE(WaitFor(onOther));

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 #include "support/case_name.h"
 #include "support/timed_mouse.h"
 

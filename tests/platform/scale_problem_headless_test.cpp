@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/display.h"
+#include "platform/x11/display.h"
 #include "support/case_name.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/picture_box.h"
-#include "platform/text_box.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/text_box.h"
 #include "support/case_name.h"
 
 namespace {

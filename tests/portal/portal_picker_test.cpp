@@ -20,7 +20,7 @@
 
 #include "colour/colour_value.h"
 #include "platform/memory_colour_picker.h"
-#include "platform/portal_colour_picker.h"
+#include "platform/portal/colour_picker.h"
 
 namespace {
 

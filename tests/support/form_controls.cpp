@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <utility>
 
-#include "platform/picture_box.h"
-#include "platform/scroll_bar.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
 #include "support/form_probe.h"
 
 namespace testsupport {

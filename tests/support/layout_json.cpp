@@ -6,7 +6,7 @@
 //                                                    "drawable": [x, y, w, h]}, ...}}
 //
 // "drawable" is the area inside the two-pixel sunken border of picture and text
-// boxes (platform/sunken_border.h); for other controls it is the whole rectangle.
+// boxes (platform/widgets/sunken_border.h); for other controls it is the whole rectangle.
 
 #include <cstdio>
 

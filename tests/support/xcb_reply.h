@@ -1,21 +1,12 @@
 #pragma once
 
-// xcb hands out replies that the caller frees with free(); this holds one.
+// The program's holder of xcb replies, under the names the tests use.
 
-#include <cstdlib>
-#include <memory>
+#include "platform/x11/reply.h"
 
 namespace xtest {
 
-struct FreeReply {
-    void operator()(void* reply) const noexcept { std::free(reply); }
-};
-template <class Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
-
-template <class Reply>
-[[nodiscard]] ReplyPtr<Reply> Own(Reply* reply) {
-    return ReplyPtr<Reply>(reply);
-}
+using platform::Own;
+using platform::ReplyPtr;
 
 }  // namespace xtest

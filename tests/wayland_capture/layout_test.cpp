@@ -24,7 +24,7 @@
 #include "platform/wayland/output_image.h"
 #include "platform/wayland/wayland_capture.h"
 #include "platform/wayland/wlroots_screen.h"
-#include "platform/x11_connection.h"
+#include "platform/x11/connection.h"
 #include "sway_desktop.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "platform/x11/reply.h"
+
 namespace wayland_test {
 
 using colour::ColorValue;
@@ -187,14 +189,12 @@ void XSession::Repaint(std::uint32_t window, ColorValue colour) {
 }
 
 std::optional<ScreenPoint> XSession::Pointer() {
-    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(
-        connection_, xcb_query_pointer(connection_, screen_->root), nullptr);
-    if (reply == nullptr) {
+    const auto reply = platform::Own(xcb_query_pointer_reply(
+        connection_, xcb_query_pointer(connection_, screen_->root), nullptr));
+    if (!reply) {
         return std::nullopt;
     }
-    const ScreenPoint at{reply->root_x, reply->root_y};
-    std::free(reply);
-    return at;
+    return ScreenPoint{reply->root_x, reply->root_y};
 }
 
 }  // namespace wayland_test

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 #include "support/form_fixture.h"
 #include "support/form_probe.h"
 

@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QTest>
 
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 #include "support/form_fixture.h"
 #include "support/form_probe.h"
 

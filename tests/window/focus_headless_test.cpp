@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "platform/picture_box.h"
-#include "platform/scroll_bar.h"
+#include "platform/widgets/picture_box.h"
+#include "platform/widgets/scroll_bar.h"
 #include "support/form_fixture.h"
 #include "support/form_probe.h"
 

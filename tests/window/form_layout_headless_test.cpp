@@ -13,8 +13,8 @@
 #include <array>
 #include <string>
 
-#include "platform/picture_box.h"
 #include "platform/qt_colour.h"
+#include "platform/widgets/picture_box.h"
 #include "support/arrow_picture.h"
 #include "support/form_fixture.h"
 #include "support/window_origin.h"

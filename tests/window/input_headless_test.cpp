@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 #include "support/case_name.h"
 #include "support/form_fixture.h"
 

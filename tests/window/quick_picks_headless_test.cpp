@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/picture_box.h"
+#include "platform/widgets/picture_box.h"
 #include "support/form_fixture.h"
 #include "support/form_probe.h"
 #include "support/timed_mouse.h"

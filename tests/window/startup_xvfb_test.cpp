@@ -17,6 +17,7 @@
 #include "support/case_name.h"
 #include "support/real_program.h"
 #include "support/x_session.h"
+#include "support/xcb_reply.h"
 
 namespace {
 
@@ -167,17 +168,15 @@ TEST(WindowDestroyed, EndsTheProgramWithSuccess) {
     ASSERT_EQ(program.Start(x), "");
     // Our top-level window: the child of the root whose area holds the client corner.
     xcb_connection_t* c = x.Connection();
-    auto tree = std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)>(
-        xcb_query_tree_reply(c, xcb_query_tree(c, x.Root()), nullptr), &std::free);
+    auto tree = xtest::Own(xcb_query_tree_reply(c, xcb_query_tree(c, x.Root()), nullptr));
     ASSERT_TRUE(tree);
     xcb_window_t window = XCB_NONE;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        auto geometry = std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)>(
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr), &std::free);
-        auto attributes = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)>(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr),
-            &std::free);
+        auto geometry =
+            xtest::Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
+        auto attributes = xtest::Own(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
         if (geometry && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
             geometry->x == xtest::kClient.x && geometry->y == xtest::kClient.y) {
             window = children[i];

@@ -1,10 +1,10 @@
-#include "x11_formats.h"
+#include "formats.h"
 
 #include <algorithm>
 #include <bit>
 #include <span>
 
-#include "x11_reply.h"
+#include "reply.h"
 
 namespace platform {
 

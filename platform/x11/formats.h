@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "pixel_format.h"
+#include "platform/pixel_format.h"
 
 namespace platform {
 

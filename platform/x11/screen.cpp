@@ -1,4 +1,4 @@
-#include "x11_screen.h"
+#include "screen.h"
 
 #include <algorithm>
 

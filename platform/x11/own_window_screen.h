@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "screen.h"
-#include "x11_connection.h"
+#include "connection.h"
+#include "platform/screen.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "x11_connection.h"
+#include "connection.h"
 
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
 
-#include "x11_formats.h"
+#include "formats.h"
 
 namespace platform {
 

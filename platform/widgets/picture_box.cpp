@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qt_colour.h"
+#include "platform/qt_colour.h"
 #include "sunken_border.h"
 
 namespace platform {

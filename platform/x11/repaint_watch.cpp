@@ -2,6 +2,8 @@
 // window, which hears of every drawing on the screen. On the same connection
 // as the magnifier's own requests, each report's request number tells whether
 // the drawing came after the magnifier moved away.
+#include "platform/repaint_watch.h"
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -10,8 +12,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
-#include "repaint_watch.h"
-#include "x11_reply.h"
+#include "reply.h"
 
 namespace platform {
 

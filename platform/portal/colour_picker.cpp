@@ -1,4 +1,4 @@
-#include "portal_colour_picker.h"
+#include "colour_picker.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

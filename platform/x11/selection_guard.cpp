@@ -9,12 +9,12 @@
 #include <QMimeData>
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "reply.h"
 
 namespace platform {
 
@@ -27,12 +27,6 @@ constexpr std::uint32_t kMostPairs = 64;
 constexpr int kWorkPerSecond = 4096;
 // Larger texts go as plain requests, which Qt sends in parts.
 constexpr std::size_t kMostBytes = 64 * 1024;
-
-struct FreeDeleter {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeDeleter>;
 
 // xcb_send_event always sends 32 bytes; the event structs are shorter.
 template <class Event>
@@ -207,13 +201,10 @@ private:
     // The ICCCM's form: a non-empty list of (target, property) pairs of atoms.
     [[nodiscard]] std::optional<std::vector<xcb_atom_t>> ReadPairs(
         const xcb_selection_request_event_t& request) {
-        xcb_generic_error_t* error = nullptr;
-        const ReplyPtr<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(c_,
-                                   xcb_get_property(c_, 0, request.requestor, request.property,
-                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 2 * kMostPairs),
-                                   &error));
-        std::free(error);
+        const ReplyPtr<xcb_get_property_reply_t> reply =
+            TakeReply(xcb_get_property_reply, c_,
+                      xcb_get_property(c_, 0, request.requestor, request.property,
+                                       XCB_GET_PROPERTY_TYPE_ANY, 0, 2 * kMostPairs));
         if (!reply || reply->type != atoms_[kAtomPair] || reply->format != 32 ||
             reply->bytes_after != 0) {
             return std::nullopt;

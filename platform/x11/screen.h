@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "screen.h"
-#include "x11_connection.h"
+#include "connection.h"
+#include "platform/screen.h"
 
 namespace platform {
 

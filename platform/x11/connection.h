@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "pixel_area.h"
-#include "pixel_format.h"
-#include "x11_reply.h"
+#include "platform/pixel_area.h"
+#include "platform/pixel_format.h"
+#include "reply.h"
 
 namespace platform {
 

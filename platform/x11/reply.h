@@ -1,7 +1,8 @@
 #pragma once
 
-// xcb hands out replies, and errors, that the caller frees with free(). These
-// hold them, so that no path forgets one.
+// xcb hands out replies, events and errors that the caller frees with free().
+// These hold them, so that no path forgets one; the tests and benchmarks use
+// them too.
 
 #include <xcb/xcb.h>
 
@@ -15,6 +16,12 @@ struct FreeReply {
 };
 template <class Reply>
 using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
+
+// Holds a reply, or an event from xcb_poll_for_event, fetched by the caller.
+template <class Reply>
+[[nodiscard]] ReplyPtr<Reply> Own(Reply* reply) {
+    return ReplyPtr<Reply>(reply);
+}
 
 // The reply to `cookie` through xcb's `*_reply` function; null when the request
 // failed, whose error is freed here (a read outside a window fails with BadMatch).

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "x11_formats.h"
+#include "formats.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "colour_picker.h"
+#include "platform/colour_picker.h"
 
 class QDBusPendingCallWatcher;
 
