@@ -339,8 +339,13 @@ def main():
     try:
         for tool in (x11, native):
             assert tool.stdout.readline().strip() == "ready", "a window did not come up"
-        # Mutter centres the native window; its centre is the screen's.
+        # Mutter centres the native window; its centre is the screen's. Both windows
+        # count once the Shell's own screenshot shows them.
         native_centre = (WIDTH // 2, HEIGHT // 2)
+        for what, point, colour in (("native", native_centre, NATIVE["colour"]),
+                                    ("X11", (975, 560), X11["colour"])):
+            wait_for(f"the {what} window on the screen",
+                     lambda: screenshot.area((*point, 1, 1))[point] == colour)
         cases = [("windows and desktop", case_windows_and_desktop),
                  ("area across a corner", case_area_across_a_corner),
                  ("area clipped at the edge", case_area_clipped_at_the_edge),
