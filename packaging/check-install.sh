@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch DESTDIR under /usr, as a package would, and checks the
 # desktop integration files there: the menu entry, the AppStream metadata, the icons (pixel
-# for pixel against the XPM the window uses) and the manual page.
+# for pixel against the XPM the window uses), the manual page and the GNOME Shell extension.
 #
 #   check-install.sh BUILD_DIR XPM          (PYTHON picks the interpreter; default python3)
 set -euo pipefail
@@ -56,6 +56,20 @@ elif command -v man >/dev/null 2>&1; then
 fi
 
 [[ -s $share/doc/tintovo/copyright ]] || fail "no copyright file"
+
+# The Shell finds an extension by its folder, which must be named after the uuid in it.
+extension_uuid=pixel-reader@tintovo.quarnel.example
+extension=$share/gnome-shell/extensions/$extension_uuid
+if [[ ! -f $extension/extension.js || ! -f $extension/metadata.json ]]; then
+    fail "the GNOME Shell extension is not installed in $extension_uuid"
+elif ! out=$("${PYTHON:-python3}" -c '
+import json, sys
+metadata = json.load(open(sys.argv[1]))
+assert metadata["uuid"] == sys.argv[2], "uuid " + metadata["uuid"]
+assert metadata["shell-version"] == ["43"], "shell-version %s" % metadata["shell-version"]
+' "$extension/metadata.json" "$extension_uuid" 2>&1); then
+    fail "the extension's metadata.json: ${out##*$'\n'}"
+fi
 
 ((failed == 0)) && echo "packaging files: all checks passed"
 exit "$failed"
