@@ -14,6 +14,9 @@ Each move splits into:
   XWayland commit  from there until XWayland commits the window's surface with it
   compositor       from that commit until the first frame that shows it is presented
 
+beside the floor for the whole, the pointer's own frame: from the motion to the
+first frame presented after XWayland had it, which shows the cursor moved.
+
 and counts the moves whose commit waited for the window's last frame callback
 (XWayland commits a window again only once the compositor has shown its last
 commit), the moves that a capture of the program's came back during the tick
@@ -137,14 +140,15 @@ def main():
     period = percentile(gaps, 0.5)
 
     stages = {k: [] for k in ("to XWayland", "X's pointer", "tick", "XWayland commit",
-                              "compositor", "total")}
+                              "compositor", "total", "floor: the pointer's own frame")}
     held = []
     capture_in_tick = skipped = 0
     frames_late = []
     for (moved, landed, in_x, shown), frames in moves:
         s_moved, s_landed, s_in_x = clock.stamp(moved), clock.stamp(landed), clock.stamp(in_x)
         motion = next((t for t in motions if t >= s_moved), None)
-        commit = next((c for c in commits if c[0] >= s_in_x - 0.05 and c[1]), None)
+        # XWayland may commit the repaint before the poller's query sees it in X.
+        commit = next((c for c in commits if c[0] >= s_landed and c[1]), None)
         if motion is None or commit is None or motion > s_landed + 1:
             skipped += 1
             continue
@@ -164,6 +168,9 @@ def main():
         # Frames presented after the compositor had the pointer's move, before the
         # one that showed the swatch: the cursor was in them, the swatch not yet.
         frames_late.append(sum(1 for f in frames if m_motion < f < shown / 1e6 - 0.05))
+        # The first frame that can show the pointer's move, the swatch's at best.
+        stages["floor: the pointer's own frame"].append(
+            min((f for f in frames if f > m_motion), default=shown / 1e6) - moved / 1e6)
 
     n = len(frames_late)
     print(f"{n} moves ({skipped} not matched in the traces), frame period {period:.2f} ms\n")
