@@ -14,9 +14,14 @@
 // pixel has changed in its X window (polled on the X server, as the X11 path's
 // figure is), and the rest, until a frame shows it. The pointer's own path,
 // from the virtual pointer's motion to X's pointer query answering the new
-// place, is measured too.
+// place, is measured too, alone and during the drag's moves, where it splits
+// the program's part into the pointer's path and the program's tick.
 //
-//   wayland_pick_latency PROGRAM [MOVES]
+// With TRACE-FILE each drag move's moments, and the frames presented until its
+// swatch showed, are written there for pick_stages.py to line up with
+// WAYLAND_DEBUG traces of XWayland and the program.
+//
+//   wayland_pick_latency PROGRAM [MOVES [TRACE-FILE]]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
