@@ -147,9 +147,13 @@ def main():
     for (moved, landed, in_x, shown), frames in moves:
         s_moved, s_landed, s_in_x = clock.stamp(moved), clock.stamp(landed), clock.stamp(in_x)
         motion = next((t for t in motions if t >= s_moved), None)
-        # XWayland may commit the repaint before the poller's query sees it in X.
-        commit = next((c for c in commits if c[0] >= s_landed and c[1]), None)
-        if motion is None or commit is None or motion > s_landed + 1:
+        if motion is None or motion > s_landed + 1:
+            skipped += 1
+            continue
+        # XWayland may commit the repaint before the pollers' queries see the
+        # pointer or the swatch in X, but not before it has the motion.
+        commit = next((c for c in commits if c[0] >= motion and c[1]), None)
+        if commit is None:
             skipped += 1
             continue
         m_motion = clock.monotonic_ms(motion, moved)
