@@ -14,9 +14,14 @@
 // pixel has changed in its X window (polled on the X server, as the X11 path's
 // figure is), and the rest, until a frame shows it. The pointer's own path,
 // from the virtual pointer's motion to X's pointer query answering the new
-// place, is measured too.
+// place, is measured too, alone and during the drag's moves, where it splits
+// the program's part into the pointer's path and the program's tick.
 //
-//   wayland_pick_latency PROGRAM [MOVES]
+// With TRACE-FILE each drag move's moments, and the frames presented until its
+// swatch showed, are written there for pick_stages.py to line up with
+// WAYLAND_DEBUG traces of XWayland and the program.
+//
+//   wayland_pick_latency PROGRAM [MOVES [TRACE-FILE]]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -353,13 +358,15 @@ private:
 };
 
 // Captures the pixel frame after frame, from just after `start`, until it shows
-// `wanted`; the milliseconds from `start` to that frame's presentation.
+// `wanted`; the milliseconds from `start` to that frame's presentation. Each
+// frame's presentation goes into `frames` where given.
 std::optional<double> UntilShown(WaylandSide& wayland, int x, int y, std::uint32_t wanted,
-                                 std::int64_t start) {
+                                 std::int64_t start, std::vector<std::int64_t>* frames = nullptr) {
     const std::int64_t deadline = start + 2'000'000'000;
     while (Now() < deadline) {
         const auto pixel = wayland.Capture(x, y);
         if (!pixel) return std::nullopt;
+        if (frames != nullptr) frames->push_back(pixel->presented);
         if (pixel->rgb == wanted) {
             // A frame composed before the start cannot have shown it; one presented
             // at the same instant counts as no latency at all.
@@ -367,6 +374,38 @@ std::optional<double> UntilShown(WaylandSide& wayland, int x, int y, std::uint32
         }
     }
     return std::nullopt;
+}
+
+// One drag move's moments, CLOCK_MONOTONIC ns: the virtual pointer's motion
+// sent, X's pointer query answering the new place, the swatch's pixel changed
+// in the program's X window, and the presentation of the first frame showing it.
+// The frames presented from the move until that one follow.
+struct MoveTimes {
+    std::int64_t moved, landed, inX, shown;
+    std::vector<std::int64_t> frames;
+};
+
+// The moves as tab-separated lines, after a line giving CLOCK_REALTIME minus
+// CLOCK_MONOTONIC, so that they can be lined up with other traces
+// (WAYLAND_DEBUG stamps its lines with the wall clock, as does strace -ttt).
+bool WriteTimes(const char* path, const std::vector<MoveTimes>& times) {
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr) return false;
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const std::int64_t offset = std::int64_t{wall.tv_sec} * 1'000'000'000 + wall.tv_nsec - Now();
+    std::fprintf(file, "# realtime-monotonic-ns %lld\n# moved landed in_x shown frames...\n",
+                 static_cast<long long>(offset));
+    for (const MoveTimes& t : times) {
+        std::fprintf(file, "%lld\t%lld\t%lld\t%lld", static_cast<long long>(t.moved),
+                     static_cast<long long>(t.landed), static_cast<long long>(t.inX),
+                     static_cast<long long>(t.shown));
+        for (const std::int64_t frame : t.frames) {
+            std::fprintf(file, "\t%lld", static_cast<long long>(frame));
+        }
+        std::fprintf(file, "\n");
+    }
+    return std::fclose(file) == 0;
 }
 
 double Percentile(const std::vector<double>& sorted, double q) {
@@ -385,8 +424,9 @@ void Report(const char* what, std::vector<double> ms) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc < 2) return Fail("usage: wayland_pick_latency PROGRAM [MOVES]");
+    if (argc < 2) return Fail("usage: wayland_pick_latency PROGRAM [MOVES [TRACE-FILE]]");
     const int moves = argc > 2 ? std::max(2, std::atoi(argv[2])) : 100;
+    const char* traceFile = argc > 3 ? argv[3] : nullptr;
 
     XSide x;
     if (!x.Ok()) return Fail("cannot open the X display (run inside run-with-sway)");
@@ -492,12 +532,17 @@ int main(int argc, char* argv[]) {
     // Each move is watched twice at once: frame after frame on the screen, and
     // on a thread with an X connection of its own, the swatch's pixel in the
     // program's X window, as the X11 path's figure is taken (polling the server).
-    std::vector<double> pickMs, repaintMs, displayMs;
+    // A third connection watches X's pointer during the same move, so that the
+    // program's part splits into the pointer's path and the rest: its tick, the
+    // read and the repaint.
+    std::vector<double> pickMs, repaintMs, displayMs, landedMs, tickMs;
+    std::vector<MoveTimes> times;
     for (int move = -1; move < moves; ++move) {  // move -1 only warms up
         const Target& target = kTargets[(move + 1) % 2];
+        const std::pair<int, int> to{target.x + 50, target.y + 50};
         std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds(random)));
         const std::int64_t start = Now();
-        std::int64_t inX = 0;
+        std::int64_t inX = 0, landed = 0;
         std::thread poller([&] {
             const XSide own;
             while (Now() - start < 2'000'000'000) {
@@ -507,10 +552,21 @@ int main(int argc, char* argv[]) {
                 }
             }
         });
-        wayland.Move(target.x + 50, target.y + 50, width, height);
-        const auto took = UntilShown(wayland, swatchX, swatchY, target.pixel, start);
+        std::thread pointerWatch([&] {
+            const XSide own;
+            while (Now() - start < 2'000'000'000) {
+                if (own.Pointer() == to) {
+                    landed = Now();
+                    return;
+                }
+            }
+        });
+        std::vector<std::int64_t> frames;
+        wayland.Move(to.first, to.second, width, height);
+        const auto took = UntilShown(wayland, swatchX, swatchY, target.pixel, start, &frames);
         poller.join();
-        if (!took || inX == 0) {
+        pointerWatch.join();
+        if (!took || inX == 0 || landed == 0) {
             wayland.Button(false);
             const auto held = x.WindowPixel(found->window, kSwatchX, kSwatchY);
             std::fprintf(stderr, "wayland_pick_latency: the swatch holds %06X, not %06X\n",
@@ -519,12 +575,20 @@ int main(int argc, char* argv[]) {
         }
         if (move >= 0) {
             const double repaint = static_cast<double>(inX - start) / 1e6;
+            const double arrived = static_cast<double>(landed - start) / 1e6;
             pickMs.push_back(*took);
             repaintMs.push_back(repaint);
             displayMs.push_back(std::max(*took - repaint, 0.0));
+            landedMs.push_back(arrived);
+            tickMs.push_back(std::max(repaint - arrived, 0.0));
+            times.push_back({start, landed, inX, start + static_cast<std::int64_t>(*took * 1e6),
+                             std::move(frames)});
         }
     }
     wayland.Button(false);
+    if (traceFile != nullptr && !WriteTimes(traceFile, times)) {
+        return Fail("cannot write the trace file");
+    }
 
     std::printf("Milliseconds on a %d x %d logical layout, %d of each\n\n", width, height, moves);
     std::printf(
@@ -535,6 +599,11 @@ int main(int argc, char* argv[]) {
            repaintMs);
     Report("The rest: the swatch in the program's X window until a frame shows it", displayMs);
     Report("The pointer's path: virtual pointer motion until X's pointer query has it", pointerMs);
+    Report("During the drag's moves: the pointer's path", landedMs);
+    Report(
+        "During the drag's moves: X has the pointer until the program's X window holds the "
+        "swatch (tick, read, repaint)",
+        tickMs);
     std::sort(pickMs.begin(), pickMs.end());
     std::sort(floorMs.begin(), floorMs.end());
     std::printf("\nmedian ratio to the floor: %.2fx\n",
