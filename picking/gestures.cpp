@@ -99,24 +99,24 @@ void Form1::Timer1_Timer() {
 // Every release drops the arrow, including a second button's after the drag ended.
 void Form1::Picture1_MouseUp(Qt::MouseButton) {
     ++pick_->arrowEvents;
-    if (screen_.Reaches() == platform::Reach::Everywhere) {
+    if (!pick_->dragging && screen_.Reaches() == platform::Reach::Everywhere) {
         DropArrow();
         return;
     }
-    // Only our own windows can be read: the pixel at the release, if it is ours.
-    const platform::Sample sample = picking::ReadUnderPointer(screen_, pick_->aids).sample;
+    // The pixel at the release, which the last tick may not have read (a quick
+    // flick); where only our own windows can be read, it is read if it is ours.
+    const platform::Sample sample = picking::ReadAtDrop(screen_, pick_->aids).sample;
     if (sample.Readable()) {
         ShowPickedColour(sample.colour);
     }
     DropOrAskTheDesktop(sample.Readable());
 }
 
-// Where only our own windows can be read, a drop whose pixel could not be read
-// asks the desktop's picker instead, and its answer finishes the drop
-// (picking/desktop_picker.cpp); everywhere else the swatch's colour is dropped.
+// Where the desktop has a picker of its own (a Wayland session), a drop whose
+// pixel could not be read asks it instead, and its answer finishes the drop
+// (picking/desktop_picker.cpp); elsewhere the swatch's colour is dropped.
 void Form1::DropOrAskTheDesktop(bool pixelRead) {
-    if (pixelRead || screen_.Reaches() == platform::Reach::Everywhere ||
-        desktopPicker_ == nullptr) {
+    if (pixelRead || desktopPicker_ == nullptr) {
         DropArrow();
         return;
     }

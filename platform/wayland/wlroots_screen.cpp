@@ -1,5 +1,8 @@
 #include "wlroots_screen.h"
 
+#include <xcb/xfixes.h>
+
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
@@ -20,13 +23,43 @@ bool ShowsSomethingElse(colour::ColorValue ours, colour::ColorValue composited) 
 }
 
 WlrootsScreen::WlrootsScreen(X11Connection& x, std::unique_ptr<WaylandCapture> capture)
-    : own_(x), capture_(std::move(capture)) {}
+    : own_(x), capture_(std::move(capture)), x_(x) {
+    capture_->TellCursorShape([this] { return DrawnCursorShape(); });
+}
+
+std::optional<ScreenRect> WlrootsScreen::DrawnCursorShape() const {
+    if (!buttonsHeld_ || !x_.Connected()) {
+        return std::nullopt;
+    }
+    xcb_connection_t* connection = x_.Get();
+    const ReplyPtr<xcb_xfixes_get_cursor_image_reply_t> image(xcb_xfixes_get_cursor_image_reply(
+        connection, xcb_xfixes_get_cursor_image(connection), nullptr));
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    const std::uint32_t* argb = xcb_xfixes_get_cursor_image_cursor_image(image.get());
+    const int length = xcb_xfixes_get_cursor_image_cursor_image_length(image.get());
+    if (length < image->width * image->height) {
+        return std::nullopt;
+    }
+    // The hot spot counts as the cursor's even where it is clear.
+    ScreenRect shape{0, 0, 1, 1};
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            if ((argb[y * image->width + x] >> 24) != 0) {
+                shape = shape.United({x - image->xhot, y - image->yhot, 1, 1});
+            }
+        }
+    }
+    return shape;
+}
 
 WlrootsScreen::~WlrootsScreen() = default;
 
 CursorPos WlrootsScreen::GetCursorPos() {
     const CursorPos cursor = own_.GetCursorPos();
     pointer_ = cursor.at;
+    buttonsHeld_ = cursor.buttonsHeld;
     return cursor;
 }
 
@@ -61,6 +94,26 @@ void WlrootsScreen::BeginDrag() {
 void WlrootsScreen::EndDrag() {
     TellOwnWindows();  // the magnifier has gone: a quick new drag's first captures know
     capture_->EndDrag();
+}
+
+void WlrootsScreen::WaitForPixel(ScreenPoint at) {
+    const QDeadlineTimer deadline(kDropWait);
+    while (capture_->Dragging()) {
+        // Each round tells the capture where the pointer is now: a frame
+        // composed once the hand has moved on gives the pixel too.
+        const ScreenPoint pointer = GetCursorPos().at;
+        if (pointer != at) {
+            (void)capture_->Read(pointer);
+        }
+        if (ReadPixel(at, false).Readable()) {
+            return;
+        }
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0 || (!capture_->WaitForCompositor(static_cast<int>(left)) &&
+                          (deadline.hasExpired() || !capture_->Connected()))) {
+            return;
+        }
+    }
 }
 
 bool WlrootsScreen::MayBeOurs(ScreenPoint at) {
