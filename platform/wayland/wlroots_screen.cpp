@@ -135,7 +135,13 @@ Sample WlrootsScreen::ReadPixel(ScreenPoint at, bool wantArea) {
         return own_.GetDC().Read(at, false);
     }
     // Away from our windows X has nothing of ours to give: the tick saves asking.
-    const Sample ours = MayBeOurs(at) ? own_.GetDC().Read(at, false) : Sample{};
+    // Another X program's window over ours there shows its own pixel, not our
+    // hidden one.
+    Sample ours;
+    if (MayBeOurs(at)) {
+        const std::optional<colour::ColorValue> other = own_.ReadOtherWindowOnTop(at);
+        ours = other ? Sample{*other, std::nullopt} : own_.GetDC().Read(at, false);
+    }
     TellOwnWindows();
     // During a drag `at` is where the pointer is, and the read keeps the region
     // around it fresh; otherwise it only looks at what was captured.

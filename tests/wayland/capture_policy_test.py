@@ -9,7 +9,8 @@ from where the cursor may have been while a frame was composed. These cases move
 pointer as no careful hand does, and check that the drop still picks exactly what the
 screen shows under the hot spot:
 - quick flicks: press on the arrow, five quick moves onto a flat colour, release at once;
-- an abrupt jump from the drag's start onto a far colour, a rest, then a 1-pixel wiggle.
+- an abrupt jump from the drag's start onto a far colour, a rest, then a 1-pixel wiggle;
+- an X11 window mapped over ours under the resting pointer.
 A drop whose pixel cannot be read asks the desktop's picker: here FAKE_PORTAL
 (tests/portal/fake_portal.py), which answers with a colour no target has, on a session
 bus of the program's own that this script starts. HELPERS_FOLDER holds
@@ -189,9 +190,35 @@ def rest_then_wiggle(pointer, program):
                       lambda: program.pixel(desk.HELD_FIRST) == wanted)
 
 
+def x11_window_over_ours_at_rest(pointer, program):
+    """An X11 window mapped over our latest-picks strip under the resting pointer: the
+    swatch shows that window, as the screen does, not the pixel of ours it hides."""
+    point = program.at((150, 170))
+    shown = (0x11, 0xCC, 0xEE)
+    press_on_the_arrow(pointer, program)
+    pointer.move(point)
+    desk.wait_for("X to see the pointer on the strip", lambda: desk.x_pointer_at(point))
+    over = subprocess.Popen(
+        [os.path.join(desk.TOOLS, "wayland_x11_window"), str(point[0] - 20), str(point[1] - 10),
+         "40", "20", "%02x%02x%02x" % shown], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        text=True)
+    try:
+        assert over.stdout.readline().strip() == "ready", "the X11 window did not show"
+        # Left of the arrow's tip, where its cursor does not reach.
+        desk.wait_for("the X11 window over ours", lambda: desk.pixel(point[0] - 10, point[1]) == shown)
+        desk.wait_for(f"the swatch to show {shown} with the pointer at rest",
+                      lambda: program.pixel(desk.SWATCH) == shown)
+        pointer.send("release")
+        desk.wait_for(f"the drop to pick {shown}", lambda: program.pixel(desk.HELD_FIRST) == shown)
+    finally:
+        over.stdin.close()
+        over.wait(timeout=5)
+
+
 CASES = [
     ("a wiggle off a pixel under a resting cursor shows it", rest_then_wiggle),
     ("quick flicks drop the colour under the hot spot", quick_flicks),
+    ("an X11 window over ours under the resting pointer", x11_window_over_ours_at_rest),
 ]
 
 
