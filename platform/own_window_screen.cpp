@@ -43,10 +43,10 @@ std::optional<colour::ColorValue> OwnWindowScreen::ReadOtherWindowOnTop(ScreenPo
     }
     const X11Connection::Root& root = x_.RootOf(*pointerScreen_);
     xcb_connection_t* connection = x_.Get();
-    const auto top = TakeReply(
-        xcb_translate_coordinates_reply, connection,
-        xcb_translate_coordinates(connection, root.window, root.window,
-                                  static_cast<std::int16_t>(at.x), static_cast<std::int16_t>(at.y)));
+    const auto top = TakeReply(xcb_translate_coordinates_reply, connection,
+                               xcb_translate_coordinates(connection, root.window, root.window,
+                                                         static_cast<std::int16_t>(at.x),
+                                                         static_cast<std::int16_t>(at.y)));
     if (!top || top->child == XCB_WINDOW_NONE || !root.format.Readable()) {
         return std::nullopt;
     }
