@@ -56,6 +56,9 @@ void Form1::Picture1_MouseDown(Qt::MouseButton) {
     if (!pick_->dragging) {
         pick_->colourBeforeDrag = PicColorDis->BackColor();
         pick_->asked = {};  // a new drag: the desktop's answer to an older drop is stale
+        if (screen_.CapturesAsynchronously()) {
+            pick_->pressedAt = screen_.GetCursorPos().at;
+        }
     }
     Picture1->ClearPicture();
     Picture1->UseCustomPointer(true);
@@ -99,24 +102,32 @@ void Form1::Timer1_Timer() {
 // Every release drops the arrow, including a second button's after the drag ended.
 void Form1::Picture1_MouseUp(Qt::MouseButton) {
     ++pick_->arrowEvents;
-    if (!pick_->dragging && screen_.Reaches() == platform::Reach::Everywhere) {
+    // Where the screen captures asynchronously, the last tick may have read
+    // somewhere else (a quick flick) or not yet: the drop reads the pixel under
+    // the hot spot, waiting for it. A click on the arrow drops as everywhere.
+    const bool readAtDrop = pick_->dragging && screen_.CapturesAsynchronously() &&
+                            screen_.GetCursorPos().at != pick_->pressedAt;
+    if (screen_.Reaches() == platform::Reach::Everywhere && !readAtDrop) {
         DropArrow();
         return;
     }
-    // The pixel at the release, which the last tick may not have read (a quick
-    // flick); where only our own windows can be read, it is read if it is ours.
-    const platform::Sample sample = picking::ReadAtDrop(screen_, pick_->aids).sample;
+    // Only our own windows can be read: the pixel at the release, if it is ours.
+    const platform::Sample sample = readAtDrop
+                                        ? picking::ReadAtDrop(screen_, pick_->aids).sample
+                                        : picking::ReadUnderPointer(screen_, pick_->aids).sample;
     if (sample.Readable()) {
         ShowPickedColour(sample.colour);
     }
     DropOrAskTheDesktop(sample.Readable());
 }
 
-// Where the desktop has a picker of its own (a Wayland session), a drop whose
-// pixel could not be read asks it instead, and its answer finishes the drop
-// (picking/desktop_picker.cpp); elsewhere the swatch's colour is dropped.
+// Where only our own windows can be read, or the screen captures asynchronously,
+// a drop whose pixel could not be read asks the desktop's picker instead, and
+// its answer finishes the drop (picking/desktop_picker.cpp); everywhere else the
+// swatch's colour is dropped.
 void Form1::DropOrAskTheDesktop(bool pixelRead) {
-    if (pixelRead || desktopPicker_ == nullptr) {
+    if (pixelRead || desktopPicker_ == nullptr ||
+        (screen_.Reaches() == platform::Reach::Everywhere && !screen_.CapturesAsynchronously())) {
         DropArrow();
         return;
     }

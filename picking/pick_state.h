@@ -50,6 +50,9 @@ struct PickState {
     KeyboardDrag keys;
     LostRelease lostRelease;
     Reading lastRead;  // the latest tick's
+    // Where the press was, on a screen that captures asynchronously: a release
+    // there is a click on the arrow, which drops the colour the drag began with.
+    platform::ScreenPoint pressedAt{-1, -1};
     bool dragging = false;
     // Set while a sample lets pending events (and so timer ticks) through.
     bool sampling = false;

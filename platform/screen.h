@@ -69,6 +69,9 @@ public:
     // if it goes away.
     [[nodiscard]] virtual bool CanReadArea() const { return false; }
     [[nodiscard]] virtual Reach Reaches() const { return Reach::Everywhere; }
+    // Whether a read answers from captures that arrive later (a compositor's), so
+    // that the last tick's may not hold the pixel under the pointer yet.
+    [[nodiscard]] virtual bool CapturesAsynchronously() const { return false; }
 
     // Moves the pointer by physical pixels, as far as the screen goes; a
     // screen that cannot move it does nothing.

@@ -65,6 +65,8 @@ CursorPos WlrootsScreen::GetCursorPos() {
 
 bool WlrootsScreen::CanReadArea() const { return capture_->Available(); }
 
+bool WlrootsScreen::CapturesAsynchronously() const { return capture_->Available(); }
+
 Reach WlrootsScreen::Reaches() const {
     return capture_->Available() ? Reach::Everywhere : Reach::OwnWindowsOnly;
 }

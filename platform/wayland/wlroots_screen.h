@@ -52,6 +52,7 @@ public:
     // it offers screencopy, and narrow again if it goes away.
     [[nodiscard]] bool CanReadArea() const override;
     [[nodiscard]] Reach Reaches() const override;
+    [[nodiscard]] bool CapturesAsynchronously() const override;
 
     void MovePointerBy(int dx, int dy) override;
 
