@@ -44,8 +44,8 @@ ScreenRect CursorCover(const ScreenRect& span, const std::optional<ScreenRect>& 
 }
 
 bool ShowsNoCursor(std::span<const colour::ColorValue> older,
-                   std::span<const colour::ColorValue> resting, int width,
-                   const ScreenRect& cursor) {
+                   std::span<const colour::ColorValue> resting, int width, const ScreenRect& cursor,
+                   std::span<const ScreenRect> ignored) {
     if (width <= 0 || older.size() != resting.size() || older.size() % width != 0 ||
         cursor.Empty()) {
         return false;
@@ -59,6 +59,11 @@ bool ShowsNoCursor(std::span<const colour::ColorValue> older,
         for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                   static_cast<std::size_t>(x);
+            if (std::ranges::any_of(ignored, [&](const ScreenRect& r) {
+                    return r.Contains(ScreenPoint{x, y});
+                })) {
+                continue;
+            }
             if (older[i] == kInvalidPixel || resting[i] == kInvalidPixel) {
                 return false;
             }

@@ -59,8 +59,11 @@ inline constexpr std::int64_t kReportedAfter = 4'000'000;
 // does not show the same cursor in the same place). The cursor's shape reaches
 // the edge of `cursor` on every side, so the same cursor anywhere else over it
 // would show outside it; the patch must reach past `cursor` by a cursor's size.
+// Pixels inside `ignored` (where our own floating windows were in either frame)
+// tell nothing and are not compared.
 [[nodiscard]] bool ShowsNoCursor(std::span<const colour::ColorValue> older,
                                  std::span<const colour::ColorValue> resting, int width,
-                                 const ScreenRect& cursor);
+                                 const ScreenRect& cursor,
+                                 std::span<const ScreenRect> ignored = {});
 
 }  // namespace platform::wayland

@@ -994,8 +994,15 @@ void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
             restingPixels[i] = frame.At(patch.x + x - origin.x, patch.y + y - origin.y);
         }
     }
+    // Our floating windows (the magnifier beside the pointer) in either frame.
+    auto inPatch = [&](const ScreenRect& r) {
+        return r.Empty() ? ScreenRect{}
+                         : ScreenRect{r.x - patch.x, r.y - patch.y, r.width, r.height};
+    };
+    const ScreenRect ours[] = {inPatch(doubt->ownCover), inPatch(ownCover)};
     if (!wayland::ShowsNoCursor(olderPixels, restingPixels, patch.width,
-                                underCursor.Intersection({0, 0, patch.width, patch.height}))) {
+                                underCursor.Intersection({0, 0, patch.width, patch.height}),
+                                ours)) {
         return;
     }
     const ScreenRect keep[] = {doubt->ownCover, ownCover};

@@ -177,6 +177,18 @@ INSTANTIATE_TEST_SUITE_P(
         DoubtCase{"unknown_pixel", WithPixel(Patch(std::nullopt), 1, 1, kInvalidPixel), false}),
     testsupport::CaseName<DoubtCase>);
 
+TEST(ShowsNoCursor, IgnoresWhereOurOwnWindowsWere) {
+    // Our magnifier beside the resting cursor in the newer frame only.
+    std::vector<ColorValue> resting = Patch(platform::ScreenPoint{4, 4});
+    for (int x = 6; x < 9; ++x) {
+        resting[static_cast<std::size_t>(8 * kSide + x)] = 0x000000;
+    }
+    const std::vector<ColorValue> older = Patch(std::nullopt);
+    EXPECT_FALSE(ShowsNoCursor(older, resting, kSide, kUnderCursor));
+    const ScreenRect magnifier[] = {{6, 8, 3, 1}};
+    EXPECT_TRUE(ShowsNoCursor(older, resting, kSide, kUnderCursor, magnifier));
+}
+
 TEST(ShowsNoCursor, RefusesPatchesThatDoNotFit) {
     const std::vector<ColorValue> ground = Patch(std::nullopt);
     const std::vector<ColorValue> resting = Patch(platform::ScreenPoint{4, 4});
