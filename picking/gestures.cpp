@@ -8,6 +8,7 @@
 #include "colour/number_text.h"
 #include "picking/pick_state.h"
 #include "platform/colour_picker.h"
+#include "platform/geometry.h"
 #include "platform/picture_box.h"
 #include "platform/screen.h"
 #include "window/form1.h"
@@ -35,6 +36,15 @@ void PickState::EndDrag() {
     }
 }
 
+// Whether `at` (physical screen pixels) lies on `box`: a release on the arrow's
+// own box is a click on the arrow.
+bool Covers(const QWidget& box, platform::ScreenPoint at) {
+    const QScreen* screen = box.screen();
+    return screen != nullptr &&
+           platform::ToPhysical(QRect(box.mapToGlobal(QPoint(0, 0)), box.size()), *screen)
+               .Contains(at);
+}
+
 }  // namespace picking
 
 void Form1::PickStateDeleter::operator()(picking::PickState* state) const { delete state; }
@@ -56,9 +66,6 @@ void Form1::Picture1_MouseDown(Qt::MouseButton) {
     if (!pick_->dragging) {
         pick_->colourBeforeDrag = PicColorDis->BackColor();
         pick_->asked = {};  // a new drag: the desktop's answer to an older drop is stale
-        if (screen_.CapturesAsynchronously()) {
-            pick_->pressedAt = screen_.GetCursorPos().at;
-        }
     }
     Picture1->ClearPicture();
     Picture1->UseCustomPointer(true);
@@ -106,7 +113,7 @@ void Form1::Picture1_MouseUp(Qt::MouseButton) {
     // somewhere else (a quick flick) or not yet: the drop reads the pixel under
     // the hot spot, waiting for it. A click on the arrow drops as everywhere.
     const bool readAtDrop = pick_->dragging && screen_.CapturesAsynchronously() &&
-                            screen_.GetCursorPos().at != pick_->pressedAt;
+                            !picking::Covers(*Picture1, screen_.GetCursorPos().at);
     if (screen_.Reaches() == platform::Reach::Everywhere && !readAtDrop) {
         DropArrow();
         return;

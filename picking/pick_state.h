@@ -34,6 +34,8 @@ struct Reading {
 // after a quick flick the last tick read somewhere else, and a screen that
 // captures asynchronously may not hold the pixel under the hot spot yet.
 [[nodiscard]] Reading ReadAtDrop(platform::Screen& screen, const DragAids& aids);
+// Whether `at` (physical screen pixels) lies on `box` (picking/gestures.cpp).
+[[nodiscard]] bool Covers(const QWidget& box, platform::ScreenPoint at);
 
 struct PickState {
     PickState(platform::Screen& read, platform::PictureBox& arrowBox, QWidget& window)
@@ -50,9 +52,6 @@ struct PickState {
     KeyboardDrag keys;
     LostRelease lostRelease;
     Reading lastRead;  // the latest tick's
-    // Where the press was, on a screen that captures asynchronously: a release
-    // there is a click on the arrow, which drops the colour the drag began with.
-    platform::ScreenPoint pressedAt{-1, -1};
     bool dragging = false;
     // Set while a sample lets pending events (and so timer ticks) through.
     bool sampling = false;
