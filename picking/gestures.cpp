@@ -8,6 +8,7 @@
 #include "colour/number_text.h"
 #include "picking/pick_state.h"
 #include "platform/colour_picker.h"
+#include "platform/geometry.h"
 #include "platform/screen.h"
 #include "platform/widgets/picture_box.h"
 #include "window/form1.h"
@@ -33,6 +34,15 @@ void PickState::EndDrag() {
         dragging = false;
         screen.EndDrag();
     }
+}
+
+// Whether `at` (physical screen pixels) lies on `box`: a release on the arrow's
+// own box is a click on the arrow.
+bool Covers(const QWidget& box, platform::ScreenPoint at) {
+    const QScreen* screen = box.screen();
+    return screen != nullptr &&
+           platform::ToPhysical(QRect(box.mapToGlobal(QPoint(0, 0)), box.size()), *screen)
+               .Contains(at);
 }
 
 }  // namespace picking
@@ -119,24 +129,32 @@ void Form1::Timer1_Timer() {
 // Every release drops the arrow, including a second button's after the drag ended.
 void Form1::Picture1_MouseUp(Qt::MouseButton) {
     ++pick_->arrowEvents;
-    if (screen_.Reaches() == platform::Reach::Everywhere) {
+    // Where the screen captures asynchronously, the last tick may have read
+    // somewhere else (a quick flick) or not yet: the drop reads the pixel under
+    // the hot spot, waiting for it. A click on the arrow drops as everywhere.
+    const bool readAtDrop = pick_->dragging && screen_.CapturesAsynchronously() &&
+                            !picking::Covers(*Picture1, screen_.GetCursorPos().at);
+    if (screen_.Reaches() == platform::Reach::Everywhere && !readAtDrop) {
         DropArrow();
         return;
     }
     // Only our own windows can be read: the pixel at the release, if it is ours.
-    const platform::Sample sample = picking::ReadUnderPointer(screen_, pick_->aids).sample;
+    const platform::Sample sample = readAtDrop
+                                        ? picking::ReadAtDrop(screen_, pick_->aids).sample
+                                        : picking::ReadUnderPointer(screen_, pick_->aids).sample;
     if (sample.Readable()) {
         ShowPickedColour(sample.colour);
     }
     DropOrAskTheDesktop(sample.Readable());
 }
 
-// Where only our own windows can be read, a drop whose pixel could not be read
-// asks the desktop's picker instead, and its answer finishes the drop
-// (picking/desktop_picker.cpp); everywhere else the swatch's colour is dropped.
+// Where only our own windows can be read, or the screen captures asynchronously,
+// a drop whose pixel could not be read asks the desktop's picker instead, and
+// its answer finishes the drop (picking/desktop_picker.cpp); everywhere else the
+// swatch's colour is dropped.
 void Form1::DropOrAskTheDesktop(bool pixelRead) {
-    if (pixelRead || screen_.Reaches() == platform::Reach::Everywhere ||
-        desktopPicker_ == nullptr) {
+    if (pixelRead || desktopPicker_ == nullptr ||
+        (screen_.Reaches() == platform::Reach::Everywhere && !screen_.CapturesAsynchronously())) {
         DropArrow();
         return;
     }

@@ -30,6 +30,12 @@ struct Reading {
 // only, with the area around it while the aids want it and nothing where the
 // magnifier covers the point (picking/sample_screen.cpp).
 [[nodiscard]] Reading ReadUnderPointer(platform::Screen& screen, const DragAids& aids);
+// The same read at a drop, for which the screen may first wait for the pixel:
+// after a quick flick the last tick read somewhere else, and a screen that
+// captures asynchronously may not hold the pixel under the hot spot yet.
+[[nodiscard]] Reading ReadAtDrop(platform::Screen& screen, const DragAids& aids);
+// Whether `at` (physical screen pixels) lies on `box` (picking/gestures.cpp).
+[[nodiscard]] bool Covers(const QWidget& box, platform::ScreenPoint at);
 
 struct PickState {
     PickState(platform::Screen& read, platform::PictureBox& arrowBox, QWidget& window)

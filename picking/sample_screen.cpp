@@ -19,6 +19,13 @@ Reading ReadUnderPointer(platform::Screen& screen, const DragAids& aids) {
     return {cursor, aids.Read(dc, cursor.at)};
 }
 
+Reading ReadAtDrop(platform::Screen& screen, const DragAids& aids) {
+    const platform::CursorPos cursor = screen.GetCursorPos();
+    screen.WaitForPixel(cursor.at);
+    const platform::ScreenDC dc = screen.GetDC();
+    return {cursor, aids.Read(dc, cursor.at)};
+}
+
 }  // namespace picking
 
 namespace {

@@ -18,6 +18,8 @@
 // - BeginDrag and EndDrag bracket a drag of the arrow, for a screen that must
 //   prepare its reads (capture the outputs at the press, say). The reads of a
 //   drag, like every other read, come only between the two on the UI thread.
+// - WaitForPixel is the one call that may wait, and only on the screen's own
+//   source (a compositor's capture), never on the user, for a bounded time.
 // The program's screen is chosen in one place (platform/platform_loader.h);
 // an in-memory one serves the headless tests.
 
@@ -67,6 +69,9 @@ public:
     // if it goes away.
     [[nodiscard]] virtual bool CanReadArea() const { return false; }
     [[nodiscard]] virtual Reach Reaches() const { return Reach::Everywhere; }
+    // Whether a read answers from captures that arrive later (a compositor's), so
+    // that the last tick's may not hold the pixel under the pointer yet.
+    [[nodiscard]] virtual bool CapturesAsynchronously() const { return false; }
 
     // Moves the pointer by physical pixels, as far as the screen goes; a
     // screen that cannot move it does nothing.
@@ -78,6 +83,9 @@ public:
     // --- A drag of the arrow begins and ends ----------------------------------
     virtual void BeginDrag() {}
     virtual void EndDrag() {}
+    // At the drop: a screen that captures asynchronously waits, a frame or two
+    // at most, until a read at `at` can answer; the others return at once.
+    virtual void WaitForPixel(ScreenPoint at) { (void)at; }
 
 protected:
     friend class ScreenDC;

@@ -29,4 +29,52 @@ ScreenRect CursorSpan(std::span<const PointerSample> trail, std::int64_t request
     return span;
 }
 
+ScreenRect CursorCover(const ScreenRect& span, const std::optional<ScreenRect>& shape,
+                       bool filtered) {
+    const int bleed = filtered ? 1 : 0;
+    const ScreenRect reach = shape ? ScreenRect{shape->x - bleed, shape->y - bleed,
+                                                shape->width + 2 * bleed, shape->height + 2 * bleed}
+                                   : ScreenRect{-kCursorReach, -kCursorReach, 2 * kCursorReach + 1,
+                                                2 * kCursorReach + 1};
+    if (span.Empty() || reach.Empty()) {
+        return {};
+    }
+    return {span.x + reach.x, span.y + reach.y, span.width + reach.width - 1,
+            span.height + reach.height - 1};
+}
+
+bool ShowsNoCursor(std::span<const colour::ColorValue> older,
+                   std::span<const colour::ColorValue> resting, int width, const ScreenRect& cursor,
+                   std::span<const ScreenRect> ignored) {
+    if (width <= 0 || older.size() != resting.size() || older.size() % width != 0 ||
+        cursor.Empty()) {
+        return false;
+    }
+    const int height = static_cast<int>(older.size() / static_cast<std::size_t>(width));
+    if (!ScreenRect{0, 0, width, height}.Contains(cursor)) {
+        return false;
+    }
+    bool differsUnder = false;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(x);
+            if (std::ranges::any_of(ignored, [&](const ScreenRect& r) {
+                    return r.Contains(ScreenPoint{x, y});
+                })) {
+                continue;
+            }
+            if (older[i] == kInvalidPixel || resting[i] == kInvalidPixel) {
+                return false;
+            }
+            if (cursor.Contains(ScreenPoint{x, y})) {
+                differsUnder = differsUnder || older[i] != resting[i];
+            } else if (older[i] != resting[i]) {
+                return false;
+            }
+        }
+    }
+    return differsUnder;
+}
+
 }  // namespace platform::wayland

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "colour/colour_value.h"
 #include "platform/pixel_area.h"
 
 namespace platform::wayland {
@@ -19,6 +20,10 @@ struct PointerSample {
     std::int64_t nanoseconds = 0;  // CLOCK_MONOTONIC, the compositor's presentation clock
     ScreenPoint at;
 };
+
+// How far from the pointer's hot spot a cursor whose shape is not known may
+// reach, in logical pixels.
+inline constexpr int kCursorReach = 64;
 
 // Composing a frame starts at most this long before its presentation time...
 inline constexpr std::int64_t kComposedBefore = 12'000'000;
@@ -37,5 +42,28 @@ inline constexpr std::int64_t kReportedAfter = 4'000'000;
 [[nodiscard]] ScreenRect CursorSpan(std::span<const PointerSample> trail, std::int64_t requested,
                                     std::optional<std::int64_t> presented,
                                     const ScreenRect& everywhere);
+
+// The layout pixels that a cursor drawn anywhere in `span` may change. `shape`
+// is the cursor's rectangle around its hot spot (0, 0), when it is known; a
+// scaled cursor (`filtered`) bleeds a pixel further. Without a shape, every
+// pixel within kCursorReach.
+[[nodiscard]] ScreenRect CursorCover(const ScreenRect& span, const std::optional<ScreenRect>& shape,
+                                     bool filtered);
+
+// Whether `older` shows the pixels under a resting cursor free of any cursor.
+// Both are the same patch of the screen, `width` pixels a row; `resting` was
+// composed with the cursor certainly at one place, over `cursor` (the patch's
+// pixels it may change), `older` with the cursor anywhere. It is, when the two
+// agree on every pixel of the patch outside `cursor` (so `older` shows no other
+// cursor there, nor did anything else change) and differ inside it (so `older`
+// does not show the same cursor in the same place). The cursor's shape reaches
+// the edge of `cursor` on every side, so the same cursor anywhere else over it
+// would show outside it; the patch must reach past `cursor` by a cursor's size.
+// Pixels inside `ignored` (where our own floating windows were in either frame)
+// tell nothing and are not compared.
+[[nodiscard]] bool ShowsNoCursor(std::span<const colour::ColorValue> older,
+                                 std::span<const colour::ColorValue> resting, int width,
+                                 const ScreenRect& cursor,
+                                 std::span<const ScreenRect> ignored = {});
 
 }  // namespace platform::wayland

@@ -1,6 +1,7 @@
 #include "wayland_capture.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -46,6 +47,42 @@ std::int64_t Now() {
 
 // An input event's time: milliseconds of the same clock, wrapping as the protocol's do.
 std::uint32_t EventTime() { return static_cast<std::uint32_t>(Now() / 1'000'000); }
+
+// The pixels around the pointer that a frame may hold in doubt: up to a
+// cursor's size past the cursor's own reach, as shown.
+ScreenRect DoubtPatch(const OutputGeometry& geometry, ScreenPoint pointer,
+                      const ScreenRect& frame) {
+    const int reach = 2 * wayland::kCursorReach;
+    return wayland::PhysicalCover(
+               geometry, {pointer.x - reach, pointer.y - reach, 2 * reach + 1, 2 * reach + 1})
+        .Intersection(frame);
+}
+
+// A copy of some of a frame's rows, top first, at `origin` in the frame.
+struct FramePatch {
+    ScreenPoint origin;
+    int width = 0;
+    int height = 0;
+    std::uint32_t format = 0;
+    std::vector<std::uint8_t> bytes;
+
+    [[nodiscard]] wayland::ShmImage Image() const {
+        return {bytes, width, height, width * wayland::BytesPerPixel(format), format, false};
+    }
+};
+
+[[nodiscard]] FramePatch CopyPatch(const wayland::ShmImage& frame, const ScreenRect& patch) {
+    FramePatch copy{{patch.x, patch.y}, patch.width, patch.height, frame.format, {}};
+    const auto pixelBytes = static_cast<std::size_t>(wayland::BytesPerPixel(frame.format));
+    const auto rowBytes = static_cast<std::size_t>(patch.width) * pixelBytes;
+    copy.bytes.resize(rowBytes * static_cast<std::size_t>(patch.height));
+    for (int y = 0; y < patch.height; ++y) {
+        std::memcpy(copy.bytes.data() + rowBytes * static_cast<std::size_t>(y),
+                    frame.Row(patch.y + y) + static_cast<std::size_t>(patch.x) * pixelBytes,
+                    rowBytes);
+    }
+    return copy;
+}
 
 }  // namespace
 
@@ -119,6 +156,8 @@ struct WaylandCapture::Capture {
     ScreenRect ownWindows;                     // every place of our floating windows meanwhile
     std::int64_t requested = 0;                // when it was asked for
     std::optional<std::int64_t> presented;     // when the frame was shown, from ready
+    std::optional<ScreenRect> cursorShape;     // the cursor's shape when it was asked for
+    bool forced = false;                       // copied without waiting for damage
     bool shmOffered = false;
     std::uint32_t format = 0;
     int width = 0;
@@ -164,6 +203,10 @@ struct WaylandCapture::Output {
     std::unique_ptr<Buffer> spare;
     int failures = 0;
     int wholeRetries = 0;  // whole captures given up on during this drag
+    // The last frame left out more than the cursor at rest covers (the pointer
+    // moved while it was composed): the next is copied at once, for a pointer
+    // now at rest brings no change on the screen.
+    bool copyNextAtOnce = false;
 
     Output() = default;
     Output(const Output&) = delete;
@@ -180,6 +223,23 @@ struct WaylandCapture::Output {
                 wl_output_destroy(output);
             }
         }
+    }
+};
+
+// The pixels around a resting pointer from a frame that may have caught the
+// cursor there on its way in, kept in the frame's own format until a frame
+// composed with the cursor resting there tells whether they are free of it.
+struct WaylandCapture::Doubt {
+    std::uint32_t outputName = 0;
+    ScreenPoint pointer;  // where the pointer rests, in layout pixels
+    ScreenRect patch;     // the output's physical pixels kept
+    std::uint32_t format = 0;
+    std::vector<std::uint8_t> bytes;  // the patch's rows, top first
+    ScreenRect ownCover;              // where our floating windows may show in it
+
+    [[nodiscard]] wayland::ShmImage Image() const {
+        return {bytes,  patch.width, patch.height, patch.width * wayland::BytesPerPixel(format),
+                format, false};
     }
 };
 
@@ -369,6 +429,19 @@ bool WaylandCapture::CaptureInFlight() const {
     return false;
 }
 
+bool WaylandCapture::WaitForCompositor(int timeoutMs) {
+    if (display_ == nullptr) {
+        return false;
+    }
+    Flush();
+    pollfd socket{wl_display_get_fd(display_), POLLIN, 0};
+    if (poll(&socket, 1, std::max(timeoutMs, 0)) <= 0) {
+        return false;
+    }
+    OnReadable();
+    return display_ != nullptr;
+}
+
 void WaylandCapture::OnReadable() {
     if (display_ == nullptr) {
         return;
@@ -555,6 +628,9 @@ void WaylandCapture::OutputDone(Output& output) {
     }
     output.current = next;
     // Its pixels are somewhere else now: start again.
+    if (doubt_ != nullptr && doubt_->outputName == output.name) {
+        doubt_.reset();
+    }
     output.capture.reset();
     output.image.reset();
     output.failures = 0;
@@ -580,6 +656,7 @@ void WaylandCapture::BeginDrag(ScreenPoint pointer) {
     }
     dragging_ = true;
     pointer_ = {Now(), pointer};
+    dragBegan_ = pointer_.nanoseconds;
     for (const auto& output : outputs_) {
         CaptureWhole(*output);
     }
@@ -588,6 +665,7 @@ void WaylandCapture::BeginDrag(ScreenPoint pointer) {
 
 void WaylandCapture::EndDrag() {
     dragging_ = false;
+    doubt_.reset();
     for (const auto& output : outputs_) {
         output->capture.reset();
         output->image.reset();
@@ -760,6 +838,11 @@ void WaylandCapture::StartCapture(Output& output, std::optional<ScreenRect> regi
     capture->trail.push_back(pointer_);
     capture->pointerSpan = {pointer_.at.x, pointer_.at.y, 1, 1};
     capture->ownWindows = OwnWindowsSince(capture->requested - kOwnWindowLag);
+    capture->cursorShape = CursorShapeNow();
+    // A pixel in doubt under a resting pointer, or a path left out: nothing on
+    // the screen may change to bring a region waiting for damage.
+    capture->forced = region && (doubt_ != nullptr || output.copyNextAtOnce);
+    output.copyNextAtOnce = false;
     // The cursor is left out where the compositor can (overlay_cursor 0); a
     // cursor drawn in software is in the frame all the same.
     if (region) {
@@ -806,7 +889,7 @@ void WaylandCapture::BufferKnown(Capture& capture) {
     }
     // A region waits for a change on the output, so a drag at rest costs the
     // compositor nothing; the first capture is taken straight away.
-    if (capture.region && screencopyVersion_ >= 2) {
+    if (capture.region && screencopyVersion_ >= 2 && !capture.forced) {
         zwlr_screencopy_frame_v1_copy_with_damage(capture.frame, capture.buffer->buffer);
     } else {
         zwlr_screencopy_frame_v1_copy(capture.frame, capture.buffer->buffer);
@@ -852,12 +935,18 @@ void WaylandCapture::MergeReady(Output& output) {
     const ScreenPoint origin =
         capture.region ? wayland::RegionInBuffer(geometry, *capture.region) : ScreenPoint{0, 0};
     // Around where the pointer was while the frame was composed, the frame may
-    // hold the cursor: those pixels stay as they were.
+    // hold the cursor: those pixels stay as they were. A cursor whose shape
+    // changed meanwhile may show either shape.
     const std::vector<wayland::PointerSample> trail(capture.trail.begin(), capture.trail.end());
     const ScreenRect span =
         wayland::CursorSpan(trail, capture.requested, capture.presented, capture.pointerSpan);
-    const ScreenRect cursor{span.x - kCursorReach, span.y - kCursorReach,
-                            span.width + 2 * kCursorReach, span.height + 2 * kCursorReach};
+    std::optional<ScreenRect> shape = capture.cursorShape;
+    if (shape) {
+        const std::optional<ScreenRect> now = CursorShapeNow();
+        shape = now ? std::optional<ScreenRect>(shape->United(*now)) : std::nullopt;
+    }
+    const bool filtered = wayland::ScaleOf(geometry) != wayland::Scale{1, 1};
+    const ScreenRect cursor = wayland::CursorCover(span, shape, filtered);
     // Our floating windows likewise, with a pixel's margin for a scale's filtering.
     const ScreenRect& own = capture.ownWindows;
     const ScreenRect ownCover =
@@ -867,7 +956,18 @@ void WaylandCapture::MergeReady(Output& output) {
     const ScreenRect keep[] = {
         wayland::ToBuffer(geometry, wayland::PhysicalCover(geometry, cursor)),
         wayland::ToBuffer(geometry, ownCover)};
+    // The first frame is decoded where it lies, so what settling a doubt
+    // compares with later is copied from it first: the pixels near the pointer.
+    std::optional<FramePatch> firstFrameNearPointer;
     if (!output.image && !capture.region) {
+        // A doubt is kept on an output shown as its buffer lies only.
+        const ScreenRect patch =
+            geometry.transform == wayland::kNormal
+                ? DoubtPatch(geometry, pointer_.at, {0, 0, frame.width, frame.height})
+                : ScreenRect{};
+        if (!patch.Empty()) {
+            firstFrameNearPointer = CopyPatch(frame, patch);
+        }
         // The first frame becomes the image where it lies: no second copy of
         // the output, and no buffer of its size left over for regions.
         output.image =
@@ -879,12 +979,130 @@ void WaylandCapture::MergeReady(Output& output) {
     } else if (capture.buffer->memory.Valid()) {
         output.image->MergeExcept(frame, origin, keep);
     }
+    // A frame asked for before the drag's cursor was known left out all the
+    // cursor may reach: the next may leave out less.
+    output.copyNextAtOnce =
+        span.width > 1 || span.height > 1 ||
+        (!shape && cursorShape_ && capture.requested - dragBegan_ < kOwnWindowLag);
+    if (firstFrameNearPointer) {
+        SettleDoubt(output, capture, firstFrameNearPointer->Image(), firstFrameNearPointer->origin,
+                    span, shape, ownCover);
+    } else if (capture.buffer->memory.Valid()) {
+        SettleDoubt(output, capture, frame, origin, span, shape, ownCover);
+    }
     output.failures = 0;
     ++capturesDone_;
     if (capture.region) {
         output.spare = std::move(capture.buffer);
     }
     output.capture.reset();
+}
+
+std::optional<ScreenRect> WaylandCapture::CursorShapeNow() const {
+    if (!cursorShape_ || Now() - dragBegan_ < kOwnWindowLag) {
+        return std::nullopt;
+    }
+    return cursorShape_();
+}
+
+void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
+                                 const wayland::ShmImage& frame, ScreenPoint origin,
+                                 const ScreenRect& span, const std::optional<ScreenRect>& shape,
+                                 const ScreenRect& ownCover) {
+    const ScreenPoint here = pointer_.at;
+    if (doubt_ != nullptr && (doubt_->outputName != output.name || doubt_->pointer != here)) {
+        doubt_.reset();  // the pointer has moved on: frames read its old place again
+    }
+    const OutputGeometry& geometry = capture.geometry;
+    if (geometry.transform != wayland::kNormal) {
+        // Its patches would need turning into the buffer's orientation: a pixel
+        // in doubt there waits for the pointer to move off it.
+        doubt_.reset();
+        return;
+    }
+    const std::optional<wayland::OutputPixel> mapped =
+        wayland::MapToOutput(std::span<const OutputGeometry>(&geometry, 1), here);
+    if (!mapped || output.image->At(mapped->pixel) != kInvalidPixel) {
+        doubt_.reset();  // not on this output, or known already
+        return;
+    }
+    const ScreenRect frameRect{origin.x, origin.y, frame.width, frame.height};
+    const bool restsHere = span == ScreenRect{here.x, here.y, 1, 1};
+    if (!restsHere) {
+        if (doubt_ != nullptr) {
+            return;  // the older frame stays in doubt
+        }
+        // The cursor may have been here or anywhere on its way in: keep this
+        // frame's pixels around the pointer until a frame with it resting here
+        // tells. They reach a cursor's size past the cursor's own pixels.
+        const ScreenRect patch = DoubtPatch(geometry, here, frameRect);
+        if (patch.Empty()) {
+            return;
+        }
+        auto doubt = std::make_unique<Doubt>();
+        doubt->outputName = output.name;
+        doubt->pointer = here;
+        doubt->patch = patch;
+        doubt->format = frame.format;
+        doubt->ownCover = ownCover;
+        const auto rowBytes = static_cast<std::size_t>(patch.width) *
+                              static_cast<std::size_t>(wayland::BytesPerPixel(frame.format));
+        doubt->bytes.resize(rowBytes * static_cast<std::size_t>(patch.height));
+        for (int y = 0; y < patch.height; ++y) {
+            const std::uint8_t* row =
+                frame.Row(patch.y + y - origin.y) +
+                static_cast<std::size_t>(patch.x - origin.x) *
+                    static_cast<std::size_t>(wayland::BytesPerPixel(frame.format));
+            std::memcpy(doubt->bytes.data() + rowBytes * static_cast<std::size_t>(y), row,
+                        rowBytes);
+        }
+        doubt_ = std::move(doubt);
+        return;
+    }
+    if (doubt_ == nullptr) {
+        return;
+    }
+    // This frame holds the cursor resting here: the doubt is settled one way or
+    // the other.
+    if (!shape && cursorShape_ && capture.requested - dragBegan_ < kOwnWindowLag) {
+        return;  // the drag's cursor may not have been drawn yet: a later region tells
+    }
+    const std::unique_ptr<Doubt> doubt = std::move(doubt_);
+    if (!shape || !frameRect.Contains(doubt->patch)) {
+        return;
+    }
+    const ScreenRect& patch = doubt->patch;
+    const bool filtered = wayland::ScaleOf(geometry) != wayland::Scale{1, 1};
+    const ScreenRect cover = wayland::PhysicalCover(
+        geometry, wayland::CursorCover({here.x, here.y, 1, 1}, shape, filtered));
+    const ScreenRect underCursor{cover.x - patch.x, cover.y - patch.y, cover.width, cover.height};
+    const wayland::ShmImage older = doubt->Image();
+    const auto count =
+        static_cast<std::size_t>(patch.width) * static_cast<std::size_t>(patch.height);
+    std::vector<colour::ColorValue> olderPixels(count);
+    std::vector<colour::ColorValue> restingPixels(count);
+    for (int y = 0; y < patch.height; ++y) {
+        for (int x = 0; x < patch.width; ++x) {
+            const std::size_t i =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(patch.width) +
+                static_cast<std::size_t>(x);
+            olderPixels[i] = older.At(x, y);
+            restingPixels[i] = frame.At(patch.x + x - origin.x, patch.y + y - origin.y);
+        }
+    }
+    // Our floating windows (the magnifier beside the pointer) in either frame.
+    auto inPatch = [&](const ScreenRect& r) {
+        return r.Empty() ? ScreenRect{}
+                         : ScreenRect{r.x - patch.x, r.y - patch.y, r.width, r.height};
+    };
+    const ScreenRect ours[] = {inPatch(doubt->ownCover), inPatch(ownCover)};
+    if (!wayland::ShowsNoCursor(olderPixels, restingPixels, patch.width,
+                                underCursor.Intersection({0, 0, patch.width, patch.height}),
+                                ours)) {
+        return;
+    }
+    const ScreenRect keep[] = {doubt->ownCover, ownCover};
+    output.image->MergeExcept(older, {patch.x, patch.y}, keep);
 }
 
 void WaylandCapture::CaptureFailed(Capture& capture) {

@@ -21,8 +21,15 @@
 // where the pointer is by then, and its pixels near where the pointer was while
 // the frame was composed (told by the frame's presentation time and the times
 // of the reads) are left out: they keep what an earlier frame showed with the
-// pointer elsewhere, or stay unknown. The read under a resting pointer is what
-// was there before the pointer arrived; the cursor's own pixels are never read.
+// pointer elsewhere, or stay unknown. Where the cursor's shape is known (told
+// by TellCursorShape), only the pixels under that shape count as near it, so a
+// nudge that moves the cursor off a pixel lets the next frame refresh it.
+// The read under a resting pointer is what was there before the pointer
+// arrived; the cursor's own pixels are never read. A frame that may have
+// caught the cursor on its way in leaves the pixels under a resting pointer in
+// doubt: the next region is copied without waiting for a change on the screen,
+// and the older frame's pixels are taken once it is shown to hold no cursor
+// there (wayland::ShowsNoCursor).
 // Likewise our own windows that float over the screen during a drag (the
 // magnifier beside the pointer): a frame never gives the pixels where one was
 // while it may have been composed, since those show us, not the screen.
@@ -35,6 +42,7 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -57,6 +65,10 @@ struct zwlr_virtual_pointer_v1;
 
 namespace platform {
 
+namespace wayland {
+struct ShmImage;
+}  // namespace wayland
+
 // What a read from the captured screen gives.
 struct CapturedSample {
     enum class Status {
@@ -78,9 +90,9 @@ class WaylandCapture final : public QObject {
     Q_OBJECT
 
 public:
-    // How far from the pointer's hot spot a cursor may reach, in logical
-    // pixels, with a margin for the pointer's moves between two reads.
-    static constexpr int kCursorReach = 64;
+    // How far from the pointer's hot spot a cursor of unknown shape may reach,
+    // in logical pixels.
+    static constexpr int kCursorReach = wayland::kCursorReach;
     // The square read around the pointer during a drag reaches this far.
     static constexpr int kRegionReach = 160;
     // How long after we move or hide a window of ours a frame may still show it
@@ -131,6 +143,13 @@ public:
     // the root's origin, where X keeps the pointer from anywhere on that
     // output. Read() there reads nothing (Unplaced).
     [[nodiscard]] bool PointerPlaceKnown(ScreenPoint pointer) const;
+    // Where to learn the shape of the cursor that the compositor draws now: its
+    // rectangle of visible pixels around the hot spot (0, 0), in logical
+    // pixels, or none when it is not known. Asked as captures are asked for and
+    // merged, from a drag's first kOwnWindowLag on (the cursor a drag sets takes
+    // as long to reach the frames as a move of our windows).
+    using CursorShape = std::function<std::optional<ScreenRect>()>;
+    void TellCursorShape(CursorShape shape) { cursorShape_ = std::move(shape); }
     // The same read at any point, from the images as they are: it neither
     // merges a capture that came back nor asks for one, and says nothing of
     // where the pointer is.
@@ -152,6 +171,10 @@ public:
     [[nodiscard]] long CapturesFailed() const { return capturesFailed_; }
     // Whether a capture is waiting for the compositor.
     [[nodiscard]] bool CaptureInFlight() const;
+    // Waits up to `timeoutMs` for the compositor to send something and handles
+    // it, outside the event loop (a drop that waits for its pixel). False when
+    // nothing came or the connection is gone.
+    bool WaitForCompositor(int timeoutMs);
 
 signals:
     // The compositor has said what it offers; Available() tells whether reads can work.
@@ -169,6 +192,7 @@ private:
     struct Output;
     struct Capture;
     struct Buffer;
+    struct Doubt;
     struct Listeners;
     friend struct Listeners;
 
@@ -194,6 +218,13 @@ private:
     void CaptureReady(Capture& capture);
     void CaptureFailed(Capture& capture);
     void MergeReady(Output& output);
+    // After a frame of `output` is merged: keeps its pixels around the pointer
+    // when they may be free of the cursor, or takes a doubt's pixels once a
+    // frame composed with the cursor resting there shows that they are.
+    void SettleDoubt(Output& output, const Capture& capture, const wayland::ShmImage& frame,
+                     ScreenPoint origin, const ScreenRect& span,
+                     const std::optional<ScreenRect>& shape, const ScreenRect& ownCover);
+    [[nodiscard]] std::optional<ScreenRect> CursorShapeNow() const;
     [[nodiscard]] Output* OutputOf(const Capture& capture) const;
     // Every place our floating windows had from `since` on, and the one they
     // had then.
@@ -221,6 +252,9 @@ private:
     // Where our floating windows were, each change with its time; the first
     // entry is their place at the oldest time a new capture asks about.
     std::deque<std::pair<std::int64_t, ScreenRect>> ownWindows_;
+    CursorShape cursorShape_;
+    std::int64_t dragBegan_ = 0;
+    std::unique_ptr<Doubt> doubt_;  // the pixels under a resting pointer, from a frame in doubt
     long capturesReady_ = 0;
     long capturesDone_ = 0;
     long capturesFailed_ = 0;

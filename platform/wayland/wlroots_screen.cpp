@@ -1,5 +1,8 @@
 #include "wlroots_screen.h"
 
+#include <xcb/xfixes.h>
+
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
@@ -20,17 +23,49 @@ bool ShowsSomethingElse(colour::ColorValue ours, colour::ColorValue composited) 
 }
 
 WlrootsScreen::WlrootsScreen(X11Connection& x, std::unique_ptr<WaylandCapture> capture)
-    : own_(x), capture_(std::move(capture)) {}
+    : own_(x), capture_(std::move(capture)), x_(x) {
+    capture_->TellCursorShape([this] { return DrawnCursorShape(); });
+}
+
+std::optional<ScreenRect> WlrootsScreen::DrawnCursorShape() const {
+    if (!buttonsHeld_ || !x_.Connected()) {
+        return std::nullopt;
+    }
+    xcb_connection_t* connection = x_.Get();
+    const ReplyPtr<xcb_xfixes_get_cursor_image_reply_t> image(xcb_xfixes_get_cursor_image_reply(
+        connection, xcb_xfixes_get_cursor_image(connection), nullptr));
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    const std::uint32_t* argb = xcb_xfixes_get_cursor_image_cursor_image(image.get());
+    const int length = xcb_xfixes_get_cursor_image_cursor_image_length(image.get());
+    if (length < image->width * image->height) {
+        return std::nullopt;
+    }
+    // The hot spot counts as the cursor's even where it is clear.
+    ScreenRect shape{0, 0, 1, 1};
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            if ((argb[y * image->width + x] >> 24) != 0) {
+                shape = shape.United({x - image->xhot, y - image->yhot, 1, 1});
+            }
+        }
+    }
+    return shape;
+}
 
 WlrootsScreen::~WlrootsScreen() = default;
 
 CursorPos WlrootsScreen::GetCursorPos() {
     const CursorPos cursor = own_.GetCursorPos();
     pointer_ = cursor.at;
+    buttonsHeld_ = cursor.buttonsHeld;
     return cursor;
 }
 
 bool WlrootsScreen::CanReadArea() const { return capture_->Available(); }
+
+bool WlrootsScreen::CapturesAsynchronously() const { return capture_->Available(); }
 
 Reach WlrootsScreen::Reaches() const {
     // Where X cannot say which output the pointer is on, no pixel is known to
@@ -66,6 +101,26 @@ void WlrootsScreen::EndDrag() {
     capture_->EndDrag();
 }
 
+void WlrootsScreen::WaitForPixel(ScreenPoint at) {
+    const QDeadlineTimer deadline(kDropWait);
+    while (capture_->Dragging()) {
+        // Each round tells the capture where the pointer is now: a frame
+        // composed once the hand has moved on gives the pixel too.
+        const ScreenPoint pointer = GetCursorPos().at;
+        if (pointer != at) {
+            (void)capture_->Read(pointer);
+        }
+        if (ReadPixel(at, false).Readable()) {
+            return;
+        }
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0 || (!capture_->WaitForCompositor(static_cast<int>(left)) &&
+                          (deadline.hasExpired() || !capture_->Connected()))) {
+            return;
+        }
+    }
+}
+
 bool WlrootsScreen::MayBeOurs(ScreenPoint at) {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->isVisible() && window->type() == Qt::Window && window->screen() != nullptr) {
@@ -88,7 +143,13 @@ Sample WlrootsScreen::ReadPixel(ScreenPoint at, bool wantArea) {
         return {};  // not even our own window's pixel is known to be under it
     }
     // Away from our windows X has nothing of ours to give: the tick saves asking.
-    const Sample ours = MayBeOurs(at) ? own_.GetDC().Read(at, false) : Sample{};
+    // Another X program's window over ours there shows its own pixel, not our
+    // hidden one.
+    Sample ours;
+    if (MayBeOurs(at)) {
+        const std::optional<colour::ColorValue> other = own_.ReadOtherWindowOnTop(at);
+        ours = other ? Sample{*other, std::nullopt} : own_.GetDC().Read(at, false);
+    }
     TellOwnWindows();
     // During a drag `at` is where the pointer is, and the read keeps the region
     // around it fresh; otherwise it only looks at what was captured.

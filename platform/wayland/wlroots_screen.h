@@ -55,11 +55,19 @@ public:
     // pixel is read, so that a drop there asks the desktop's picker.
     [[nodiscard]] bool CanReadArea() const override;
     [[nodiscard]] Reach Reaches() const override;
+    [[nodiscard]] bool CapturesAsynchronously() const override;
 
     void MovePointerBy(int dx, int dy) override;
 
     void BeginDrag() override;
     void EndDrag() override;
+    // Waits for captures, kDropWait at most, until the pixel can be read.
+    void WaitForPixel(ScreenPoint at) override;
+
+    // A drop waits this long at most for the compositor to bring its pixel: a
+    // whole output's first capture takes a frame or two, longer on a loaded
+    // machine. A pixel not read by then asks the desktop's picker.
+    static constexpr int kDropWait = 1000;  // ms
 
 protected:
     void AcquireContext() override {}
@@ -69,12 +77,19 @@ protected:
 private:
     // Tells the capture where our floating windows are now.
     void TellOwnWindows();
+    // The visible part of the cursor X shows, around its hot spot, while a
+    // button holds the drag: the compositor then draws X's cursor wherever the
+    // pointer goes (it keeps the pointer on the window pressed). Otherwise
+    // another window's cursor may show, of a shape X does not know.
+    [[nodiscard]] std::optional<ScreenRect> DrawnCursorShape() const;
     // Whether `at` may lie on one of our main windows.
     [[nodiscard]] static bool MayBeOurs(ScreenPoint at);
 
     OwnWindowScreen own_;
     std::unique_ptr<WaylandCapture> capture_;
     ScreenPoint pointer_{-1, -1};  // the latest pointer query's
+    bool buttonsHeld_ = false;     // likewise
+    X11Connection& x_;
 };
 
 // Whether `composited` shows something other than `ours` at the same place,

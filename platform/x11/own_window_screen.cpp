@@ -36,6 +36,28 @@ Sample OwnWindowScreen::ReadPixel(ScreenPoint at, bool) {
     return {};
 }
 
+std::optional<colour::ColorValue> OwnWindowScreen::ReadOtherWindowOnTop(ScreenPoint at) {
+    if (!x_.Connected() || !pointerScreen_ || at.x < 0 || at.y < 0 || at.x > kMaxXCoordinate ||
+        at.y > kMaxXCoordinate) {
+        return std::nullopt;
+    }
+    const X11Connection::Root& root = x_.RootOf(*pointerScreen_);
+    xcb_connection_t* connection = x_.Get();
+    const auto top = TakeReply(xcb_translate_coordinates_reply, connection,
+                               xcb_translate_coordinates(connection, root.window, root.window,
+                                                         static_cast<std::int16_t>(at.x),
+                                                         static_cast<std::int16_t>(at.y)));
+    if (!top || top->child == XCB_WINDOW_NONE || !root.format.Readable()) {
+        return std::nullopt;
+    }
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (static_cast<xcb_window_t>(window->winId()) == top->child) {
+            return std::nullopt;
+        }
+    }
+    return ReadWindow(root, top->child, at);
+}
+
 std::optional<colour::ColorValue> OwnWindowScreen::ReadWindow(const X11Connection::Root& root,
                                                               xcb_window_t window, ScreenPoint at) {
     xcb_connection_t* connection = x_.Get();

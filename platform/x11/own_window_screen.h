@@ -17,6 +17,12 @@ public:
     [[nodiscard]] CursorPos GetCursorPos() override;
     [[nodiscard]] Reach Reaches() const override { return Reach::OwnWindowsOnly; }
 
+    // Where another X program's top-level window lies over ours at `at` (X
+    // knows how X windows stack), the pixel X keeps for it there, which is what
+    // shows unless a native window covers both; nothing where ours is on top or
+    // no X window is there. After GetCursorPos, on the pointer's screen.
+    [[nodiscard]] std::optional<colour::ColorValue> ReadOtherWindowOnTop(ScreenPoint at);
+
 protected:
     void AcquireContext() override {}
     [[nodiscard]] Sample ReadPixel(ScreenPoint at, bool wantArea) override;

@@ -112,6 +112,7 @@ protected:
     void TearDown() override {
         pointer_->Release();
         capture_->EndDrag();
+        capture_->TellCursorShape({});
         x_->Repaint(x11Window_, kX11);
     }
 
@@ -329,6 +330,62 @@ TEST_F(Desktop, RegionsNearThePointerRefreshTheImageButNotUnderIt) {
     const CapturedSample resting = ReadUnderPointer();
     EXPECT_EQ(Hex(resting.colour), Hex(fresh));
     EXPECT_NE(resting.colour, kCursor);
+}
+
+// The cursor that the drag-start window sets: a 24 x 24 square, hot spot in the middle.
+const ScreenRect kSquareCursor{-12, -12, 24, 24};
+
+// The pointer jumps from the press onto a far colour while the press's whole frame
+// is on its way, and X is read again only once the frame is back: that frame may
+// hold the cursor there, and every frame since does, with the pointer at rest. The
+// read there is still answered: the next region comes without waiting for a change
+// on the screen, and shows that the whole frame held no cursor there.
+TEST_F(Desktop, AJumpAsTheFirstFrameIsTakenIsReadWithThePointerAtRest) {
+    capture_->TellCursorShape([] { return kSquareCursor; });
+    ASSERT_TRUE(MoveTo(Centre(pressWindow_)));
+    ASSERT_TRUE(pointer_->Press());
+    capture_->BeginDrag(*x_->Pointer());
+    ASSERT_TRUE(wayland_test::WaitFor([] { return !capture_->CaptureInFlight(); })) << State();
+    const ScreenPoint target = Centre(native_);
+    ASSERT_TRUE(pointer_->Move({target.x + 1, target.y}));
+    ASSERT_TRUE(pointer_->Move(target));
+    ASSERT_TRUE(wayland_test::WaitFor([&] { return x_->Pointer() == target; }));
+    const CapturedSample sample = ReadUnderPointer();
+    ASSERT_EQ(sample.status, Status::Read) << State();
+    EXPECT_EQ(Hex(sample.colour), Hex(kNative));
+}
+
+// Where the cursor's shape is known, a frame leaves out only the pixels under it:
+// what changed under a resting pointer shows once the pointer has moved just far
+// enough for the cursor to leave the pixel (a pixel further at a scale that
+// filters the cursor), and not a pixel sooner.
+TEST_F(Desktop, AChangeUnderARestingPointerShowsOnceTheCursorLeavesThePixel) {
+    const ColorValue later = Compose(0xF0, 0xE0, 0x10);
+    capture_->TellCursorShape([] { return kSquareCursor; });
+    ASSERT_TRUE(StartDrag());
+    const ScreenPoint at = Centre(x11_);
+    ASSERT_TRUE(MoveTo(at));
+    ASSERT_EQ(Hex(ReadUnderPointer().colour), Hex(kX11));
+    x_->Repaint(x11Window_, later);
+    ASSERT_TRUE(wayland_test::WaitFor([&] {
+        return wayland_test::GrimPixel({x11_.Right() - 2, x11_.Bottom() - 2}) == later;
+    }));
+    // The cursor reaches 12 pixels below its hot spot, 13 where the scale filters it.
+    const bool filtered = platform::wayland::ScaleOf(capture_->Outputs()[0]).numerator !=
+                          platform::wayland::ScaleOf(capture_->Outputs()[0]).denominator;
+    const int leaves = kSquareCursor.Bottom() + (filtered ? 1 : 0);
+    const ScreenPoint stillOver{at.x, at.y - leaves + 1};
+    ASSERT_TRUE(MoveTo(stillOver));
+    LetCapturesComeBack(stillOver, 3);
+    EXPECT_EQ(Hex(capture_->Peek(at).colour), Hex(kX11)) << "read from under the cursor";
+    const ScreenPoint off{at.x, at.y - leaves};
+    ASSERT_TRUE(MoveTo(off));
+    EXPECT_TRUE(wayland_test::WaitFor([&] {
+        (void)capture_->Read(*x_->Pointer());
+        return capture_->Peek(at).colour == later;
+    })) << "the pixel "
+        << leaves << " below the hot spot reads " << Hex(capture_->Peek(at).colour) << "; "
+        << State();
 }
 
 // The pointer moves by whole logical pixels, X's own, at every scale: during a

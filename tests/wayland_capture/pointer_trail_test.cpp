@@ -1,5 +1,7 @@
 // Where the cursor may be in a captured frame: the pointer's trail around the
-// frame's presentation time, or every place seen when the time cannot say.
+// frame's presentation time, or every place seen when the time cannot say; the
+// pixels a cursor of known or unknown shape covers there; and when an older
+// frame shows the pixels under a resting cursor free of it.
 #include "platform/wayland/pointer_trail.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +14,18 @@
 
 namespace {
 
+using testsupport::PrintTo;
+
+using colour::ColorValue;
+using platform::kInvalidPixel;
 using platform::ScreenRect;
+using platform::wayland::CursorCover;
 using platform::wayland::CursorSpan;
 using platform::wayland::kComposedBefore;
+using platform::wayland::kCursorReach;
 using platform::wayland::kReportedAfter;
 using platform::wayland::PointerSample;
+using platform::wayland::ShowsNoCursor;
 
 constexpr std::int64_t kMs = 1'000'000;
 
@@ -72,6 +81,121 @@ TEST(CursorSpan, WindowIsLongerBeforeThanAfter) {
     // The frame is composed before it is shown, and X hears of a move just after sway.
     EXPECT_GT(kComposedBefore, kReportedAfter);
     EXPECT_GT(kReportedAfter, 0);
+}
+
+struct CoverCase {
+    std::string name;
+    ScreenRect span;
+    std::optional<ScreenRect> shape;
+    bool filtered;
+    ScreenRect wanted;
+};
+
+class CursorCoverTest : public ::testing::TestWithParam<CoverCase> {};
+
+TEST_P(CursorCoverTest, HoldsEveryPixelTheCursorMayChange) {
+    const CoverCase& c = GetParam();
+    EXPECT_EQ(CursorCover(c.span, c.shape, c.filtered), c.wanted);
+}
+
+// The drag's arrow: its tip is the hot spot, its body reaches 4 pixels either side
+// and 16 below.
+const ScreenRect kArrow{-4, 0, 9, 17};
+
+INSTANTIATE_TEST_SUITE_P(
+    Covers, CursorCoverTest,
+    ::testing::Values(
+        CoverCase{"arrow_at_rest", {100, 50, 1, 1}, kArrow, false, {96, 50, 9, 17}},
+        // A pixel more on every side where the compositor filters the scaled cursor.
+        CoverCase{"arrow_at_rest_filtered", {100, 50, 1, 1}, kArrow, true, {95, 49, 11, 19}},
+        // Anywhere along a path: the arrow over each place of it.
+        CoverCase{"arrow_along_a_path", {100, 50, 31, 11}, kArrow, false, {96, 50, 39, 27}},
+        CoverCase{
+            "unknown_shape",
+            {100, 50, 1, 1},
+            std::nullopt,
+            false,
+            {100 - kCursorReach, 50 - kCursorReach, 2 * kCursorReach + 1, 2 * kCursorReach + 1}},
+        CoverCase{"no_place", {}, kArrow, false, {}}),
+    testsupport::CaseName<CoverCase>);
+
+// A 9 x 9 patch of one colour with the cursor, a 3 x 3 square with its hot spot in
+// the middle, resting at (4, 4) in the newer frame.
+constexpr int kSide = 9;
+constexpr ColorValue kGround = 0x204060;
+constexpr ColorValue kCursor = 0xFF00FF;
+const ScreenRect kUnderCursor{3, 3, 3, 3};
+
+std::vector<ColorValue> Patch(std::optional<platform::ScreenPoint> cursorAt,
+                              ColorValue ground = kGround) {
+    std::vector<ColorValue> pixels(kSide * kSide, ground);
+    if (cursorAt) {
+        for (int y = cursorAt->y - 1; y <= cursorAt->y + 1; ++y) {
+            for (int x = cursorAt->x - 1; x <= cursorAt->x + 1; ++x) {
+                if (x >= 0 && y >= 0 && x < kSide && y < kSide) {
+                    pixels[static_cast<std::size_t>(y * kSide + x)] = kCursor;
+                }
+            }
+        }
+    }
+    return pixels;
+}
+
+struct DoubtCase {
+    std::string name;
+    std::vector<ColorValue> older;
+    bool free;
+};
+
+class ShowsNoCursorTest : public ::testing::TestWithParam<DoubtCase> {};
+
+TEST_P(ShowsNoCursorTest, TakesTheOlderFrameOnlyWhereItCannotHoldTheCursor) {
+    const DoubtCase& c = GetParam();
+    EXPECT_EQ(ShowsNoCursor(c.older, Patch(platform::ScreenPoint{4, 4}), kSide, kUnderCursor),
+              c.free);
+}
+
+std::vector<ColorValue> WithPixel(std::vector<ColorValue> pixels, int x, int y, ColorValue c) {
+    pixels[static_cast<std::size_t>(y * kSide + x)] = c;
+    return pixels;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doubts, ShowsNoCursorTest,
+    ::testing::Values(
+        // The cursor was elsewhere, off the patch: the older frame shows the ground.
+        DoubtCase{"cursor_elsewhere", Patch(std::nullopt), true},
+        // The same cursor in the same place: nothing tells it from the ground.
+        DoubtCase{"cursor_in_the_same_place", Patch(platform::ScreenPoint{4, 4}), false},
+        // The same cursor a pixel away still covers the pixel, and shows outside.
+        DoubtCase{"cursor_a_pixel_away", Patch(platform::ScreenPoint{5, 4}), false},
+        DoubtCase{"cursor_two_pixels_up", Patch(platform::ScreenPoint{4, 2}), false},
+        // Something else changed beside the cursor since: not the same screen.
+        DoubtCase{"screen_changed_beside", WithPixel(Patch(std::nullopt), 0, 8, 0x000001), false},
+        DoubtCase{"screen_changed_everywhere", Patch(std::nullopt, 0x102030), false},
+        // A pixel not known in the older frame proves nothing.
+        DoubtCase{"unknown_pixel", WithPixel(Patch(std::nullopt), 1, 1, kInvalidPixel), false}),
+    testsupport::CaseName<DoubtCase>);
+
+TEST(ShowsNoCursor, IgnoresWhereOurOwnWindowsWere) {
+    // Our magnifier beside the resting cursor in the newer frame only.
+    std::vector<ColorValue> resting = Patch(platform::ScreenPoint{4, 4});
+    for (int x = 6; x < 9; ++x) {
+        resting[static_cast<std::size_t>(8 * kSide + x)] = 0x000000;
+    }
+    const std::vector<ColorValue> older = Patch(std::nullopt);
+    EXPECT_FALSE(ShowsNoCursor(older, resting, kSide, kUnderCursor));
+    const ScreenRect magnifier[] = {{6, 8, 3, 1}};
+    EXPECT_TRUE(ShowsNoCursor(older, resting, kSide, kUnderCursor, magnifier));
+}
+
+TEST(ShowsNoCursor, RefusesPatchesThatDoNotFit) {
+    const std::vector<ColorValue> ground = Patch(std::nullopt);
+    const std::vector<ColorValue> resting = Patch(platform::ScreenPoint{4, 4});
+    EXPECT_FALSE(ShowsNoCursor(ground, resting, kSide, {7, 7, 3, 3}));  // past the patch
+    EXPECT_FALSE(ShowsNoCursor(ground, resting, kSide, {}));
+    EXPECT_FALSE(ShowsNoCursor(ground, resting, 0, kUnderCursor));
+    EXPECT_FALSE(ShowsNoCursor({ground.begin(), ground.end() - 1}, resting, kSide, kUnderCursor));
 }
 
 }  // namespace
