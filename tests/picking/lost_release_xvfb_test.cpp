@@ -152,7 +152,9 @@ protected:
                 }
             }
         }
-        return columns.size() == 1 && changed >= kText1Height / 2;
+        // The cursor is as tall as a line of text, taller than any letter's
+        // stem it may cover.
+        return columns.size() == 1 && changed >= 3;
     }
 
     // Whether the X server has the keyboard's focus on our window.
