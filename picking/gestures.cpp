@@ -173,6 +173,11 @@ void Form1::DropOrAskTheDesktop(bool pixelRead) {
 void Form1::DropArrow() {
     const colour::ChannelTexts texts = colour::ChannelTextsOf(PicColorDis->BackColor());
     EndDrag();
+    // A release that runs inside a sample's event pass comes after the swatch
+    // took the new pixel but before the sliders followed it. They follow now:
+    // after the pass their writes to the readouts would undo what the user
+    // did there meanwhile, such as a word selected in Text1.
+    FollowSliders();
 
     window::CorrectReadout(*Text1, colour::RgbReadout(texts));
     window::CorrectReadout(*Text2, colour::HtmlReadout(texts));

@@ -67,14 +67,17 @@ void Form1::ShowPickedColour(colour::ColorValue colour) {
     FollowSwatch();
 }
 
-void Form1::FollowSwatch() {
-    const colour::ColorValue sampled = PicColorDis->BackColor();
-    const colour::ChannelTexts texts = colour::ChannelTextsOf(sampled);
+void Form1::FollowSliders() {
+    const colour::ColorValue swatch = PicColorDis->BackColor();
     // Each slider that changes runs ApplySliders before the next is set.
-    SRed->setValue(colour::ChannelOf(sampled, colour::Channel::Red));
-    SGreen->setValue(colour::ChannelOf(sampled, colour::Channel::Green));
-    SBlue->setValue(colour::ChannelOf(sampled, colour::Channel::Blue));
+    SRed->setValue(colour::ChannelOf(swatch, colour::Channel::Red));
+    SGreen->setValue(colour::ChannelOf(swatch, colour::Channel::Green));
+    SBlue->setValue(colour::ChannelOf(swatch, colour::Channel::Blue));
+}
 
+void Form1::FollowSwatch() {
+    FollowSliders();
+    const colour::ChannelTexts texts = colour::ChannelTextsOf(PicColorDis->BackColor());
     window::CorrectReadout(*Text1, colour::RgbReadout(texts));
     window::CorrectReadout(*Text2, colour::HtmlReadout(texts));
     window::CorrectReadout(*Text3, colour::LongReadout(PicColorDis->BackColor()));

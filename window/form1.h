@@ -118,6 +118,8 @@ private:
     void ShowPickedColour(colour::ColorValue colour);
     // Sliders and readouts follow the swatch (the second half of a sample).
     void FollowSwatch();
+    // The sliders alone follow the swatch; each that changes runs ApplySliders.
+    void FollowSliders();
     // gestures.cpp: the drop's steps around the swatch's colour (readouts, held
     // and related strips); the drop of a pixel that could not be read where
     // the desktop's picker must answer instead; stopping the ticks and putting

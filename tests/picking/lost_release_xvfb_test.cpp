@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/real_program.h"
 #include "support/x_keyboard.h"
@@ -35,6 +37,10 @@ using xtest::WaitFor;
 
 constexpr Rgb kPlum{142, 69, 133};
 constexpr Point kTarget{700, 500};
+// Text1's place in the window, and its size.
+constexpr Point kText1{84, 24};
+constexpr int kText1Width = 101;
+constexpr int kText1Height = 17;
 
 // Context switches so far: each wakeup of the process is one.
 long Wakeups(pid_t pid) {
@@ -120,6 +126,37 @@ protected:
         EXPECT_TRUE(program.Running());
     }
 
+    // Text1 as the screen shows it, row by row.
+    std::vector<std::vector<Rgb>> Text1Pixels() {
+        std::vector<std::vector<Rgb>> rows;
+        for (int y = 0; y < kText1Height; ++y) {
+            const Point p = OnScreen({kText1.x, kText1.y + y});
+            rows.push_back(x.Row(p.x, p.y, kText1Width));
+        }
+        return rows;
+    }
+
+    // Whether Text1 shows a text cursor that `before` did not have: what
+    // changed is one upright line a pixel wide, which Qt draws only in the
+    // focused box of the active window.
+    bool ShowsNewTextCursor(const std::vector<std::vector<Rgb>>& before) {
+        const auto now = Text1Pixels();
+        std::set<std::size_t> columns;
+        int changed = 0;
+        for (std::size_t y = 0; y < now.size() && y < before.size(); ++y) {
+            if (now[y].size() != before[y].size()) return false;
+            for (std::size_t col = 0; col < now[y].size(); ++col) {
+                if (now[y][col] != before[y][col]) {
+                    columns.insert(col);
+                    ++changed;
+                }
+            }
+        }
+        // The cursor is as tall as a line of text, taller than any letter's
+        // stem it may cover.
+        return columns.size() == 1 && changed >= 3;
+    }
+
     // Whether the X server has the keyboard's focus on our window.
     bool HasTheFocus() {
         const auto window = xtest::ViewableWindowNamed(x, "Tintovo 3.0 by Quarnel");
@@ -171,11 +208,17 @@ TEST_F(LostRelease, WindowManagerKilledMidKeyboardDrag) {
     ASSERT_NE(before, kPlum);
     // A click puts the focus in Text1 (RGB:), Shift+Tab moves it to the arrow
     // box, and Space lifts the arrow.
+    const auto text1Before = Text1Pixels();
     ASSERT_TRUE(x.MoveTo(OnScreen({130, 32})));
     x.Press();
     x.Release();
     // The keys go where the X server has the focus: wait until openbox has given it to us.
     ASSERT_TRUE(WaitFor([&] { return HasTheFocus(); })) << "the window never got the focus";
+    // openbox holds the click until it has focused the window, and the keys
+    // may overtake it: they would go to the control that had the focus before
+    // it. Once Text1 shows its cursor the click has been handled.
+    ASSERT_TRUE(WaitFor([&] { return ShowsNewTextCursor(text1Before); }))
+        << "Text1 never showed its text cursor";
     ASSERT_TRUE(xtest::TapKey(x, xtest::kKeyTab, xtest::kKeyShift));
     Key(xtest::kKeySpace);
     ASSERT_TRUE(WaitFor([&] {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -206,6 +207,22 @@ TEST_F(PickingTest, ReleaseQueuedBeforeASampleDropsInsideIt) {
     EXPECT_FALSE(timer->isActive());
     EXPECT_TRUE(form.UpdateRelated);
     EXPECT_EQ(form.HeldColorList[0], Compose(12, 34, 56));
+    ExpectReadoutsOf(12, 34, 56);
+}
+
+// A word selected in Text1 right after the drop, in the same pass, stays
+// selected: the sample does not write the readouts again after the pass.
+TEST_F(PickingTest, SelectionQueuedAfterTheDropInsideASampleStays) {
+    PressArrow();
+    ShowOnScreen(Compose(12, 34, 56));
+    QueueArrowRelease();
+    QLineEdit* text1 = Line("Text1");
+    QMetaObject::invokeMethod(
+        text1, [text1] { text1->setSelection(0, 3); }, Qt::QueuedConnection);
+
+    form.SampleScreen();
+
+    EXPECT_EQ(text1->selectedText().toStdString(), "RGB");
     ExpectReadoutsOf(12, 34, 56);
 }
 
