@@ -2,7 +2,7 @@
 """What the program reads where the pointer moves fast, with the real program on a real
 Wayland desktop, run inside run-with-sway.
 
-    capture_policy_test.py PROGRAM TOOLS_FOLDER SCALE HELPERS_FOLDER FAKE_PORTAL
+    capture_policy_test.py PROGRAM TOOLS_FOLDER LAYOUT_TOOL SUPPORT_FOLDER SCALE FAKE_PORTAL
 
 Headless sway draws the cursor into every capture, so the program never takes a pixel
 from where the cursor may have been while a frame was composed. These cases move the
@@ -13,9 +13,8 @@ screen shows under the hot spot:
 - an X11 window mapped over ours under the resting pointer.
 A drop whose pixel cannot be read asks the desktop's picker: here FAKE_PORTAL
 (tests/portal/fake_portal.py), which answers with a colour no target has, on a session
-bus of the program's own that this script starts. HELPERS_FOLDER holds
-picking_test.py, whose desktop helpers this shares; the output's scale is SCALE, its
-logical size always 1024 x 768. Exits 0 when every case passed.
+bus of the program's own that this script starts. The arguments before FAKE_PORTAL are
+sway_desktop.py's. Exits 0 when every case passed.
 """
 import os
 import queue
@@ -24,10 +23,12 @@ import sys
 import threading
 import time
 
-sys.dont_write_bytecode = True  # nothing written into the source folder
-sys.path.insert(0, sys.argv[4])
-import picking_test as desk  # noqa: E402  (the same PROGRAM TOOLS SCALE arguments)
+sys.dont_write_bytecode = True  # nothing written into the source folders
+import sway_desktop as desk  # noqa: E402  (puts SUPPORT_FOLDER on the path)
+import desktop_test  # noqa: E402
+from sway_desktop import HELD_FIRST, SWATCH, wait_for  # noqa: E402
 
+FAKE_PORTAL = sys.argv[6]
 NATIVE, X11, DESKTOP = desk.NATIVE, desk.X11, desk.DESKTOP
 # Flat colours, one after another so that each drop changes the newest held colour.
 TARGETS = [((800, 130), NATIVE["colour"]), ((770, 480), X11["colour"]),
@@ -40,13 +41,14 @@ FLICK_PACES = (0.0, 0.008)
 
 
 def press_on_the_arrow(pointer, program):
+    """Presses on the arrow's tip once X has the pointer there; returns the tip."""
     tip = program.at(desk.ARROW_TIP)
-
-    def on_tip():
-        pointer.move(tip)
-        return desk.x_pointer_at(tip)
-    desk.wait_for("X to see the pointer on the arrow", on_tip)
-    pointer.send("press")
+    pointer.approach(tip)
+    # On a busy machine X may not have the pointer on the window yet: a press then
+    # goes nowhere.
+    wait_for("X to see the pointer on the arrow", lambda: desk.x_pointer() == tip,
+             describe=lambda: f"X has it at {desk.x_pointer()}")
+    pointer.press()
     return tip
 
 
@@ -79,15 +81,24 @@ class FakePicker:
         config = os.path.join(folder, "bus.conf")
         with open(config, "w") as out:
             out.write(BUS_CONFIG.format(folder=folder))
+        self.process = None
         self.bus = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
                                      "--print-address=1"], stdout=subprocess.PIPE, text=True)
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
-        self.process = subprocess.Popen(
-            [sys.executable, script, "colour", "0.2", "0.4", "0.6"], stdout=subprocess.PIPE,
-            text=True)
-        self.lines = queue.Queue()
-        threading.Thread(target=self.read, daemon=True).start()
-        assert self.lines.get(timeout=20) == "ready", "the fake portal did not start"
+        try:
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
+            self.process = subprocess.Popen(
+                [sys.executable, script, "colour", "0.2", "0.4", "0.6"],
+                stdout=subprocess.PIPE, text=True)
+            self.lines = queue.Queue()
+            threading.Thread(target=self.read, daemon=True).start()
+            try:
+                ready = self.lines.get(timeout=desktop_test.scaled(20))
+            except queue.Empty:
+                ready = None
+            assert ready == "ready", f"the fake portal did not start: it said {ready!r}"
+        except BaseException:
+            self.stop()
+            raise
         self.asks = 0
 
     def read(self):
@@ -102,8 +113,17 @@ class FakePicker:
 
     def stop(self):
         for process in (self.process, self.bus):
-            process.terminate()
-            process.wait(timeout=5)
+            if process is not None:
+                desktop_test.stop_process(process)
+
+
+PICKER = None  # the FakePicker, once run() has started it
+
+
+def start_picker():
+    global PICKER
+    PICKER = FakePicker(FAKE_PORTAL)
+    return PICKER
 
 
 def wait_for_the_drop(program, previous, picker):
@@ -113,7 +133,7 @@ def wait_for_the_drop(program, previous, picker):
     outcome = [("nothing", None)]
 
     def done():
-        held = program.pixel(desk.HELD_FIRST)
+        held = program.pixel(HELD_FIRST)
         if picker.asked() > asks:
             outcome[0] = ("asked", held)
             return held == ASKED_COLOUR
@@ -121,7 +141,7 @@ def wait_for_the_drop(program, previous, picker):
             outcome[0] = ("picked", held)
             return True
         return False
-    desk.wait_for_quietly(done, timeout=10.0)
+    desktop_test.poll(done, timeout=10.0)
     return outcome[0]
 
 
@@ -130,19 +150,19 @@ def quick_flicks(pointer, program):
     waits for the frame that holds it. Where no frame holds it free of the cursor (the
     cursor may have been on it in every frame since the press) the drop asks the
     desktop's picker, as every drop that cannot be read does; it never drops another
-    colour."""
+    colour. The five moves are single motions with no hand's pace between them: the
+    abruptness is what this case is about."""
     wrong = []
     exact = asked = 0
-    previous = program.pixel(desk.HELD_FIRST)
+    previous = program.pixel(HELD_FIRST)
     for flick in range(FLICKS):
         target, wanted = TARGETS[flick % len(TARGETS)]
         tip = press_on_the_arrow(pointer, program)
         for step in range(1, 6):
-            x = tip[0] + (target[0] - tip[0]) * step // 5
-            y = tip[1] + (target[1] - tip[1]) * step // 5
-            pointer.send(f"move {x} {y}")
+            pointer.step((tip[0] + (target[0] - tip[0]) * step // 5,
+                          tip[1] + (target[1] - tip[1]) * step // 5))
             time.sleep(FLICK_PACES[flick % len(FLICK_PACES)])
-        pointer.send("release")
+        pointer.release()
         what, got = wait_for_the_drop(program, previous, PICKER)
         if what == "picked" and got == wanted:
             exact += 1
@@ -168,26 +188,27 @@ def rest_then_wiggle(pointer, program):
     the scale filters the cursor), and the swatch shows it."""
     wiggle = 1 if desk.SCALE == 1 else 2
     for target, wanted in TARGETS[:2]:
-        before = program.pixel(desk.SWATCH)
+        before = program.pixel(SWATCH)
         press_on_the_arrow(pointer, program)
-        pointer.send(f"move {target[0]} {target[1]}")
+        pointer.step(target)  # one motion, straight there
         try:
-            desk.wait_for("X to see the pointer there", lambda: desk.x_pointer_at(target))
-            shown = program.pixel(desk.SWATCH)
+            wait_for("X to see the pointer there", lambda: desk.x_pointer() == target,
+                     describe=lambda: f"X has it at {desk.x_pointer()}")
+            shown = program.pixel(SWATCH)
             assert shown in (before, wanted), f"the swatch shows {shown} at rest"
             down = [False]
 
             def wiggled_shows_it():
                 down[0] = not down[0]
-                pointer.send(f"move {target[0]} {target[1] + (wiggle if down[0] else 0)}")
+                pointer.step((target[0], target[1] + (wiggle if down[0] else 0)))
                 time.sleep(0.25)  # the hand's pace
-                return not down[0] and program.pixel(desk.SWATCH) == wanted
-            desk.wait_for(f"the swatch to show {wanted} as the pointer wiggles by {wiggle}",
-                          wiggled_shows_it)
+                return not down[0] and program.pixel(SWATCH) == wanted
+            wait_for(f"the swatch to show {wanted} as the pointer wiggles by {wiggle}",
+                     wiggled_shows_it, describe=lambda: f"it shows {program.pixel(SWATCH)}")
         finally:
-            pointer.send("release")
-        desk.wait_for(f"the drop to pick {wanted}",
-                      lambda: program.pixel(desk.HELD_FIRST) == wanted)
+            pointer.release()
+        wait_for(f"the drop to pick {wanted}", lambda: program.pixel(HELD_FIRST) == wanted,
+                 describe=lambda: f"the newest held colour is {program.pixel(HELD_FIRST)}")
 
 
 def x11_window_over_ours_at_rest(pointer, program):
@@ -196,23 +217,22 @@ def x11_window_over_ours_at_rest(pointer, program):
     point = program.at((150, 170))
     shown = (0x11, 0xCC, 0xEE)
     press_on_the_arrow(pointer, program)
-    pointer.move(point)
-    desk.wait_for("X to see the pointer on the strip", lambda: desk.x_pointer_at(point))
-    over = subprocess.Popen(
-        [os.path.join(desk.TOOLS, "wayland_x11_window"), str(point[0] - 20), str(point[1] - 10),
-         "40", "20", "%02x%02x%02x" % shown], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-        text=True)
+    pointer.jump(point)  # straight there, as the case has always moved
+    wait_for("X to see the pointer on the strip", lambda: desk.x_pointer() == point,
+             describe=lambda: f"X has it at {desk.x_pointer()}")
+    over = desk.colour_window("wayland_x11_window", (point[0] - 20, point[1] - 10), (40, 20),
+                              shown, native=False)
     try:
-        assert over.stdout.readline().strip() == "ready", "the X11 window did not show"
         # Left of the arrow's tip, where its cursor does not reach.
-        desk.wait_for("the X11 window over ours", lambda: desk.pixel(point[0] - 10, point[1]) == shown)
-        desk.wait_for(f"the swatch to show {shown} with the pointer at rest",
-                      lambda: program.pixel(desk.SWATCH) == shown)
-        pointer.send("release")
-        desk.wait_for(f"the drop to pick {shown}", lambda: program.pixel(desk.HELD_FIRST) == shown)
+        wait_for("the X11 window over ours", lambda: desk.pixel(point[0] - 10, point[1]) == shown)
+        wait_for(f"the swatch to show {shown} with the pointer at rest",
+                 lambda: program.pixel(SWATCH) == shown,
+                 describe=lambda: f"it shows {program.pixel(SWATCH)}")
+        pointer.release()
+        wait_for(f"the drop to pick {shown}", lambda: program.pixel(HELD_FIRST) == shown,
+                 describe=lambda: f"the newest held colour is {program.pixel(HELD_FIRST)}")
     finally:
-        over.stdin.close()
-        over.wait(timeout=5)
+        desktop_test.stop_process(over)
 
 
 CASES = [
@@ -222,64 +242,5 @@ CASES = [
 ]
 
 
-def main():
-    helpers = []
-    pointer = None
-    picker = None
-    failures = 0
-    try:
-        global PICKER
-        picker = PICKER = FakePicker(sys.argv[5])
-        native = subprocess.Popen(
-            [os.path.join(desk.TOOLS, "wayland_native_window"), *map(str, NATIVE["size"]),
-             "%02x%02x%02x" % NATIVE["colour"]], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            text=True)
-        helpers.append(native)
-        assert native.stdout.readline().strip() == "ready", "the native window did not show"
-        desk.sway('[app_id="colour-window"]', "move", "absolute", "position",
-                  *map(str, NATIVE["at"]))
-        x11 = subprocess.Popen(
-            [os.path.join(desk.TOOLS, "wayland_x11_window"), *map(str, X11["at"]),
-             *map(str, X11["size"]), "%02x%02x%02x" % X11["colour"]],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        helpers.append(x11)
-        assert x11.stdout.readline().strip() == "ready", "the X11 window did not show"
-        pointer = desk.Pointer()
-
-        def x_sees_pointer():
-            pointer.move((770, 480))
-            return desk.x_pointer_at((770, 480))
-        desk.wait_for("XWayland to see the pointer", x_sees_pointer)
-        desk.wait_for("the native window", lambda: desk.pixel(800, 130) == NATIVE["colour"])
-        desk.wait_for("the X11 window", lambda: desk.pixel(770, 480) == X11["colour"])
-
-        for name, case in CASES:
-            program = desk.Program()
-            try:
-                case(pointer, program)
-                print(f"ok: {name}", flush=True)
-            except AssertionError as problem:
-                failures += 1
-                print(f"FAILED: {name}: {problem}", flush=True)
-                pointer.send("release")  # the drag may still be under way
-            finally:
-                program.stop()
-                pointer.move((desk.WIDTH - 5, desk.HEIGHT - 5))
-    finally:
-        if pointer:
-            pointer.stop()
-        if picker:
-            picker.stop()
-        for helper in helpers:
-            helper.stdin.close()
-            try:
-                helper.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                helper.kill()
-                helper.wait()
-    print(f"{len(CASES) - failures} of {len(CASES)} cases passed")
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(desk.run(CASES, before=start_picker))
