@@ -195,7 +195,9 @@ def rest_then_wiggle(pointer, program):
             wait_for("X to see the pointer there", lambda: desk.x_pointer() == target,
                      describe=lambda: f"X has it at {desk.x_pointer()}")
             shown = program.pixel(SWATCH)
-            assert shown in (before, wanted), f"the swatch shows {shown} at rest"
+            # A tick between the press and the jump reads the arrow's box, empty once the
+            # arrow is lifted: its grey is what was under the pointer then.
+            assert shown in (before, wanted, desk.WINDOW_GREY), f"the swatch shows {shown} at rest"
             down = [False]
 
             def wiggled_shows_it():
