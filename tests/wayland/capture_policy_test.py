@@ -219,7 +219,7 @@ def x11_window_over_ours_at_rest(pointer, program):
     point = program.at((150, 170))
     shown = (0x11, 0xCC, 0xEE)
     press_on_the_arrow(pointer, program)
-    pointer.jump(point)  # straight there, as the case has always moved
+    pointer.jump(point)  # straight onto the strip, then at rest there
     wait_for("X to see the pointer on the strip", lambda: desk.x_pointer() == point,
              describe=lambda: f"X has it at {desk.x_pointer()}")
     over = desk.colour_window("wayland_x11_window", (point[0] - 20, point[1] - 10), (40, 20),
