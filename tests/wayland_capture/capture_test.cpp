@@ -38,17 +38,12 @@ using Status = CapturedSample::Status;
 QString gNativeWindowTool;
 QString gVirtualPointerTool;
 
-const ColorValue kNative = Compose(0xC8, 0x32, 0x14);
-const ColorValue kX11 = Compose(0x14, 0xC8, 0x64);
-const ColorValue kPressGrey = Compose(0x80, 0x80, 0x80);
-const ColorValue kDesktop = Compose(0x3C, 0x5A, 0x78);  // run-with-sway's background
-const ColorValue kCursor = Compose(0xFF, 0x00, 0xFF);
-
-std::string Hex(ColorValue c) {
-    char text[16];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", c & 255, (c >> 8) & 255, (c >> 16) & 255);
-    return c == kInvalidPixel ? "invalid" : text;
-}
+using wayland_test::Hex;
+using wayland_test::kCursor;
+using wayland_test::kDesktop;
+using wayland_test::kNative;
+using wayland_test::kPressGrey;
+using wayland_test::kX11;
 
 // One desktop for the whole run: the windows, the pointer and the module.
 class Desktop : public ::testing::Test {

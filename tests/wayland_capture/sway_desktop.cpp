@@ -3,11 +3,21 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/x11/reply.h"
 
 namespace wayland_test {
+
+std::string Hex(colour::ColorValue c) {
+    if (c == platform::kInvalidPixel) {
+        return "invalid";
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c & 255, (c >> 8) & 255, (c >> 16) & 255);
+    return text;
+}
 
 using colour::ColorValue;
 using platform::ScreenPoint;

@@ -15,11 +15,22 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "colour/colour_value.h"
 #include "platform/pixel_area.h"
 
 namespace wayland_test {
+
+// The colours the tests put on the desktop, and the cursor's.
+inline const colour::ColorValue kNative = colour::Compose(0xC8, 0x32, 0x14);
+inline const colour::ColorValue kX11 = colour::Compose(0x14, 0xC8, 0x64);
+inline const colour::ColorValue kPressGrey = colour::Compose(0x80, 0x80, 0x80);
+inline const colour::ColorValue kDesktop = colour::Compose(0x3C, 0x5A, 0x78);  // run-with-sway's
+inline const colour::ColorValue kCursor = colour::Compose(0xFF, 0x00, 0xFF);
+
+// "#RRGGBB", or "invalid" for a pixel that could not be read.
+std::string Hex(colour::ColorValue c);
 
 // Runs the event loop until `done` holds; false when it never did.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000);
