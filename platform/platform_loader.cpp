@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "platform/composited/composited_screen.h"
 #include "platform/portal/colour_picker.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/own_window_screen.h"
@@ -9,7 +10,6 @@
 
 #ifdef TINTOVO_WLROOTS_SCREEN
 #include "platform/wayland/wayland_capture.h"
-#include "platform/wayland/wlroots_screen.h"
 #endif
 
 namespace platform {
@@ -43,7 +43,7 @@ std::optional<Platform> LoadPlatform() {
         // capture the screen, the drag reads every window and the desktop itself.
         auto capture = std::make_unique<WaylandCapture>();
         compositor = capture.get();
-        platform.screen = std::make_unique<WlrootsScreen>(*platform.x, std::move(capture));
+        platform.screen = std::make_unique<CompositedScreen>(*platform.x, std::move(capture));
 #else
         platform.screen = std::make_unique<OwnWindowScreen>(*platform.x);
 #endif

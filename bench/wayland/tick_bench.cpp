@@ -1,6 +1,6 @@
 // What one pick tick costs on a wlroots desktop, beside the X11 path's figures:
 // run inside tests/wayland/run-with-sway with Qt on XWayland
-// (QT_QPA_PLATFORM=xcb). The screen's part of a tick through WlrootsScreen
+// (QT_QPA_PLATFORM=xcb). The screen's part of a tick through CompositedScreen
 // (the pointer query and the read as the tick makes them, during a drag with the
 // pointer at rest on the desktop), its round trips on their own, and the whole
 // tick of the real window with the magnifier following. Every figure is wall
@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/composited/composited_screen.h"
 #include "platform/wayland/wayland_capture.h"
-#include "platform/wayland/wlroots_screen.h"
 #include "platform/widgets/picture_box.h"
 #include "platform/x11/connection.h"
 #include "window/form1.h"
@@ -67,7 +67,7 @@ struct Screen {
         capture = made.get();
         (void)QTest::qWaitFor([this] { return capture->Initialised() || !capture->Connected(); },
                               5000);
-        screen = std::make_unique<platform::WlrootsScreen>(x, std::move(made));
+        screen = std::make_unique<platform::CompositedScreen>(x, std::move(made));
         // The real window, shown: a read first asks X whether the point is on it.
         form = std::make_unique<Form1>(*screen);
         form->show();
@@ -103,7 +103,7 @@ struct Screen {
 
     platform::X11Connection x;
     platform::WaylandCapture* capture = nullptr;  // owned by the screen
-    std::unique_ptr<platform::WlrootsScreen> screen;
+    std::unique_ptr<platform::CompositedScreen> screen;
     std::unique_ptr<Form1> form;
 };
 

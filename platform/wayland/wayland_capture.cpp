@@ -429,7 +429,7 @@ bool WaylandCapture::CaptureInFlight() const {
     return false;
 }
 
-bool WaylandCapture::WaitForCompositor(int timeoutMs) {
+bool WaylandCapture::WaitForDesktop(int timeoutMs) {
     if (display_ == nullptr) {
         return false;
     }

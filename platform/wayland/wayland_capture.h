@@ -50,6 +50,7 @@
 
 #include "colour/colour_value.h"
 #include "output_map.h"
+#include "platform/desktop_capture.h"
 #include "platform/pixel_area.h"
 #include "pointer_trail.h"
 
@@ -69,24 +70,7 @@ namespace wayland {
 struct ShmImage;
 }  // namespace wayland
 
-// What a read from the captured screen gives.
-struct CapturedSample {
-    enum class Status {
-        Read,         // `colour` is the pixel, `area` the physical pixels around it
-        NotCaptured,  // no capture holds that pixel yet free of the cursor (or no drag)
-        OffOutputs,   // the point lies on no output, or on one that cannot be read
-        Unplaced,     // X's position of the pointer fits more than one place on the outputs
-        Unavailable,  // no connection, no screencopy, or the compositor went away
-    };
-    Status status = Status::Unavailable;
-    colour::ColorValue colour = kInvalidPixel;
-    // The output's physical pixels around the one read, centre labelled with the
-    // logical point that was read; pixels unknown or off the output are
-    // kInvalidPixel. Centre equals `colour` whenever status is Read.
-    PixelArea area = PixelArea::Unread({});
-};
-
-class WaylandCapture final : public QObject {
+class WaylandCapture final : public QObject, public DesktopCapture {
     Q_OBJECT
 
 public:
@@ -114,56 +98,55 @@ public:
     [[nodiscard]] bool Initialised() const { return initialised_; }
     // Initialised, wl_shm and zwlr_screencopy_manager_v1 offered, and the
     // connection still up. Once the connection fails it stays false.
-    [[nodiscard]] bool Available() const;
+    [[nodiscard]] bool Available() const override;
     [[nodiscard]] bool HasScreencopy() const { return screencopy_ != nullptr; }
     // False from the moment the compositor closed or broke the connection.
-    [[nodiscard]] bool Connected() const { return display_ != nullptr; }
+    [[nodiscard]] bool Connected() const override { return display_ != nullptr; }
     // The outputs as last reported, in the order the compositor announced them.
     [[nodiscard]] std::vector<wayland::OutputGeometry> Outputs() const;
 
     // The drag's life. BeginDrag captures every output whole, with the pointer
     // at `pointer`; EndDrag drops every capture and image. Outside a drag
     // nothing is captured and nothing runs.
-    void BeginDrag(ScreenPoint pointer);
-    void EndDrag();
-    [[nodiscard]] bool Dragging() const { return dragging_; }
+    void BeginDrag(ScreenPoint pointer) override;
+    void EndDrag() override;
+    [[nodiscard]] bool Dragging() const override { return dragging_; }
 
     // The pixel under the pointer at `pointer` (the X pointer's position on
     // XWayland's root) from the latest images, and the area around it. During
     // a drag call it on every tick: the position is also where the cursor is
     // drawn, and each call asks for the next region around it once the last
     // has come back.
-    [[nodiscard]] CapturedSample Read(ScreenPoint pointer);
+    [[nodiscard]] CapturedSample Read(ScreenPoint pointer) override;
     // Where our own floating windows are now (the union of their rectangles in
     // layout pixels; empty for none). Call it before each read and at the
     // drag's start and end, whenever one may have moved, shown or hidden.
-    void OwnWindowsAt(const ScreenRect& place);
+    void OwnWindowsAt(const ScreenRect& place) override;
     // Whether X's position of the pointer says where it is on the outputs:
     // not on the root's left or top edge beside an output left of or above
     // the root's origin, where X keeps the pointer from anywhere on that
     // output. Read() there reads nothing (Unplaced).
-    [[nodiscard]] bool PointerPlaceKnown(ScreenPoint pointer) const;
+    [[nodiscard]] bool PointerPlaceKnown(ScreenPoint pointer) const override;
     // Where to learn the shape of the cursor that the compositor draws now: its
     // rectangle of visible pixels around the hot spot (0, 0), in logical
     // pixels, or none when it is not known. Asked as captures are asked for and
     // merged, from a drag's first kOwnWindowLag on (the cursor a drag sets takes
     // as long to reach the frames as a move of our windows).
-    using CursorShape = std::function<std::optional<ScreenRect>()>;
-    void TellCursorShape(CursorShape shape) { cursorShape_ = std::move(shape); }
+    void TellCursorShape(CursorShape shape) override { cursorShape_ = std::move(shape); }
     // The same read at any point, from the images as they are: it neither
     // merges a capture that came back nor asks for one, and says nothing of
     // where the pointer is.
-    [[nodiscard]] CapturedSample Peek(ScreenPoint at) const;
+    [[nodiscard]] CapturedSample Peek(ScreenPoint at) const override;
 
     // Initialised, a seat and zwlr_virtual_pointer_manager_v1 offered, and the
     // connection still up.
-    [[nodiscard]] bool CanMovePointer() const;
+    [[nodiscard]] bool CanMovePointer() const override;
     // Moves the seat's pointer by (dx, dy) logical pixels, the layout's and so
     // XWayland's root pixels, as relative motion from a virtual pointer of our
     // own (made at the first move and kept for the connection's life). The
     // compositor keeps it on the layout. Does nothing where CanMovePointer() is
     // false; X learns the new place a moment later, as from any other device.
-    void MovePointerBy(int dx, int dy);
+    void MovePointerBy(int dx, int dy) override;
 
     // Captures merged into the images and captures failed since construction,
     // for tests and benchmarks.
@@ -174,7 +157,7 @@ public:
     // Waits up to `timeoutMs` for the compositor to send something and handles
     // it, outside the event loop (a drop that waits for its pixel). False when
     // nothing came or the connection is gone.
-    bool WaitForCompositor(int timeoutMs);
+    bool WaitForDesktop(int timeoutMs) override;
 
 signals:
     // The compositor has said what it offers; Available() tells whether reads can work.

@@ -21,9 +21,9 @@
 #include <set>
 #include <string>
 
+#include "platform/composited/composited_screen.h"
 #include "platform/wayland/output_image.h"
 #include "platform/wayland/wayland_capture.h"
-#include "platform/wayland/wlroots_screen.h"
 #include "platform/x11/connection.h"
 #include "sway_desktop.h"
 
@@ -315,7 +315,7 @@ TEST_F(Layouts, AnOutputLeftOfTheOriginIsNeverReadForTheEdgeXReports) {
     // The program's screen beside the module, on the same drag.
     platform::X11Connection x;
     ASSERT_TRUE(x.Connected());
-    platform::WlrootsScreen screen(x, std::make_unique<WaylandCapture>());
+    platform::CompositedScreen screen(x, std::make_unique<WaylandCapture>());
     ASSERT_TRUE(wayland_test::WaitFor([&] { return screen.CanReadArea(); }));
     ASSERT_TRUE(StartDrag()) << State();
     screen.BeginDrag();

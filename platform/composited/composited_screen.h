@@ -3,38 +3,38 @@
 #include <memory>
 #include <optional>
 
+#include "platform/desktop_capture.h"
 #include "platform/screen.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/own_window_screen.h"
 
 namespace platform {
 
-class WaylandCapture;
-
-// The screen of an X11 program on a Wayland desktop whose compositor lets its
-// clients capture the screen (wlr-screencopy: sway, river, Wayfire, labwc...).
+// The screen of an X11 program on a Wayland desktop that offers it a route to
+// the composited screen (platform/desktop_capture.h: a wlroots compositor's
+// screencopy, a GNOME Shell extension, KWin's area capture).
 // XWayland gives the pointer's exact position and our own windows' pixels as we
-// painted them; the compositor gives everything else. So a read:
+// painted them; the route gives everything else. So a read:
 // - over our own window takes our own pixel, which fractional scales would blur
 //   in the composited screen, unless the composited screen shows something else
 //   there during a drag: another window covers ours (sway ignores keep-above),
 //   and the read takes what the user sees;
-// - anywhere else takes the composited screen, as captured since the drag began.
-// The captures hold our own windows too: the magnifier, which follows the
-// pointer, is told to the capture at every read, so that its pixels never enter
-// the images (it would otherwise be read back, and shown in itself, wherever the
-// pointer goes next).
-// Where the compositor offers no capture, or the connection is lost, it reads as
-// the own-window screen does, and the desktop's picker answers for the rest.
+// - anywhere else takes the composited screen, as read since the drag began.
+// The composited screen holds our own windows too: the magnifier, which follows
+// the pointer, is told to the capture at every read, so that its pixels are
+// never taken (it would otherwise be read back, and shown in itself, wherever
+// the pointer goes next).
+// Where the route is not there, or goes away, it reads as the own-window screen
+// does, and the desktop's picker answers for the rest.
 //
-// Its pixels are XWayland's root pixels, the compositor's logical ones: the X
-// pointer's position comes in them, whole, and a read maps each to the output's
-// physical pixel under its centre, so the area around a read is in physical
-// pixels. MovePointerBy moves by the same logical pixels, which is the finest
-// step that always moves the pick (at scale 2 it is two physical pixels; half
-// a pixel would leave X's whole position, and so the pick, alone every other
-// time); it moves nothing where the compositor offers no virtual pointer.
-class WlrootsScreen final : public Screen {
+// Its pixels are XWayland's root pixels: the X pointer's position comes in them,
+// whole. On a wlroots desktop these are the compositor's logical pixels, and a
+// read maps each to the output's physical pixel under its centre, so the area
+// around a read is in the output's own pixels. MovePointerBy moves by the same
+// root pixels, which is the finest step that always moves the pick (at scale 2
+// it is two output pixels; half a pixel would leave X's whole position, and so
+// the pick, alone every other time); it moves nothing where the route cannot.
+class CompositedScreen final : public Screen {
 public:
     // Our own pixel and the composited one may differ by this much in a channel
     // where nothing covers us: the compositor filters our window at fractional
@@ -44,12 +44,12 @@ public:
     // main windows are, which covers a move of a window it has not heard of yet.
     static constexpr int kOwnWindowMargin = 16;
 
-    WlrootsScreen(X11Connection& x, std::unique_ptr<WaylandCapture> capture);
-    ~WlrootsScreen() override;
+    CompositedScreen(X11Connection& x, std::unique_ptr<DesktopCapture> capture);
+    ~CompositedScreen() override;
 
     [[nodiscard]] CursorPos GetCursorPos() override;
-    // Both follow the compositor's connection: they widen once it has said that
-    // it offers screencopy, and narrow again if it goes away. Reaches() also
+    // Both follow the route: they widen once it answers, and narrow again if it
+    // goes away. Reaches() also
     // narrows while X's pointer position cannot say which output the pointer
     // is on (beside an output left of or above the layout's origin), where no
     // pixel is read, so that a drop there asks the desktop's picker.
@@ -61,10 +61,10 @@ public:
 
     void BeginDrag() override;
     void EndDrag() override;
-    // Waits for captures, kDropWait at most, until the pixel can be read.
+    // Waits for the route, kDropWait at most, until the pixel can be read.
     void WaitForPixel(ScreenPoint at) override;
 
-    // A drop waits this long at most for the compositor to bring its pixel: a
+    // A drop waits this long at most for the desktop to bring its pixel: a
     // whole output's first capture takes a frame or two, longer on a loaded
     // machine. A pixel not read by then asks the desktop's picker.
     static constexpr int kDropWait = 1000;  // ms
@@ -78,7 +78,7 @@ private:
     // Tells the capture where our floating windows are now.
     void TellOwnWindows();
     // The visible part of the cursor X shows, around its hot spot, while a
-    // button holds the drag: the compositor then draws X's cursor wherever the
+    // button holds the drag: a compositor then draws X's cursor wherever the
     // pointer goes (it keeps the pointer on the window pressed). Otherwise
     // another window's cursor may show, of a shape X does not know.
     [[nodiscard]] std::optional<ScreenRect> DrawnCursorShape() const;
@@ -86,7 +86,7 @@ private:
     [[nodiscard]] static bool MayBeOurs(ScreenPoint at);
 
     OwnWindowScreen own_;
-    std::unique_ptr<WaylandCapture> capture_;
+    std::unique_ptr<DesktopCapture> capture_;
     ScreenPoint pointer_{-1, -1};  // the latest pointer query's
     bool buttonsHeld_ = false;     // likewise
     X11Connection& x_;

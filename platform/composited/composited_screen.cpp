@@ -1,4 +1,4 @@
-#include "wlroots_screen.h"
+#include "composited_screen.h"
 
 #include <xcb/xfixes.h>
 
@@ -9,25 +9,25 @@
 #include <cstdlib>
 
 #include "platform/geometry.h"
-#include "wayland_capture.h"
 
 namespace platform {
 
 bool ShowsSomethingElse(colour::ColorValue ours, colour::ColorValue composited) {
     using colour::Channel;
-    return std::ranges::any_of(
-        std::array{Channel::Red, Channel::Green, Channel::Blue}, [&](Channel channel) {
-            return std::abs(colour::ChannelOf(ours, channel) -
-                            colour::ChannelOf(composited, channel)) > WlrootsScreen::kBlurTolerance;
-        });
+    return std::ranges::any_of(std::array{Channel::Red, Channel::Green, Channel::Blue},
+                               [&](Channel channel) {
+                                   return std::abs(colour::ChannelOf(ours, channel) -
+                                                   colour::ChannelOf(composited, channel)) >
+                                          CompositedScreen::kBlurTolerance;
+                               });
 }
 
-WlrootsScreen::WlrootsScreen(X11Connection& x, std::unique_ptr<WaylandCapture> capture)
+CompositedScreen::CompositedScreen(X11Connection& x, std::unique_ptr<DesktopCapture> capture)
     : own_(x), capture_(std::move(capture)), x_(x) {
     capture_->TellCursorShape([this] { return DrawnCursorShape(); });
 }
 
-std::optional<ScreenRect> WlrootsScreen::DrawnCursorShape() const {
+std::optional<ScreenRect> CompositedScreen::DrawnCursorShape() const {
     if (!buttonsHeld_ || !x_.Connected()) {
         return std::nullopt;
     }
@@ -54,29 +54,29 @@ std::optional<ScreenRect> WlrootsScreen::DrawnCursorShape() const {
     return shape;
 }
 
-WlrootsScreen::~WlrootsScreen() = default;
+CompositedScreen::~CompositedScreen() = default;
 
-CursorPos WlrootsScreen::GetCursorPos() {
+CursorPos CompositedScreen::GetCursorPos() {
     const CursorPos cursor = own_.GetCursorPos();
     pointer_ = cursor.at;
     buttonsHeld_ = cursor.buttonsHeld;
     return cursor;
 }
 
-bool WlrootsScreen::CanReadArea() const { return capture_->Available(); }
+bool CompositedScreen::CanReadArea() const { return capture_->Available(); }
 
-bool WlrootsScreen::CapturesAsynchronously() const { return capture_->Available(); }
+bool CompositedScreen::CapturesAsynchronously() const { return capture_->Available(); }
 
-Reach WlrootsScreen::Reaches() const {
+Reach CompositedScreen::Reaches() const {
     // Where X cannot say which output the pointer is on, no pixel is known to
     // be under it: the drop asks the desktop, as where nothing can be captured.
     return capture_->Available() && capture_->PointerPlaceKnown(pointer_) ? Reach::Everywhere
                                                                           : Reach::OwnWindowsOnly;
 }
 
-void WlrootsScreen::MovePointerBy(int dx, int dy) { capture_->MovePointerBy(dx, dy); }
+void CompositedScreen::MovePointerBy(int dx, int dy) { capture_->MovePointerBy(dx, dy); }
 
-void WlrootsScreen::TellOwnWindows() {
+void CompositedScreen::TellOwnWindows() {
     // Tool tips float over the screen: the magnifier. Our main windows are read
     // from X, and the composited screen there tells whether something covers them.
     ScreenRect place;
@@ -89,19 +89,19 @@ void WlrootsScreen::TellOwnWindows() {
     capture_->OwnWindowsAt(place);
 }
 
-void WlrootsScreen::BeginDrag() {
+void CompositedScreen::BeginDrag() {
     TellOwnWindows();
     // The arrow is over our own window now, which X reads: the cursor drawn into
     // these first captures never covers a pixel that the drag will read from them.
     capture_->BeginDrag(own_.GetCursorPos().at);
 }
 
-void WlrootsScreen::EndDrag() {
+void CompositedScreen::EndDrag() {
     TellOwnWindows();  // the magnifier has gone: a quick new drag's first captures know
     capture_->EndDrag();
 }
 
-void WlrootsScreen::WaitForPixel(ScreenPoint at) {
+void CompositedScreen::WaitForPixel(ScreenPoint at) {
     const QDeadlineTimer deadline(kDropWait);
     while (capture_->Dragging()) {
         // Each round tells the capture where the pointer is now: a frame
@@ -114,14 +114,14 @@ void WlrootsScreen::WaitForPixel(ScreenPoint at) {
             return;
         }
         const qint64 left = deadline.remainingTime();
-        if (left <= 0 || (!capture_->WaitForCompositor(static_cast<int>(left)) &&
+        if (left <= 0 || (!capture_->WaitForDesktop(static_cast<int>(left)) &&
                           (deadline.hasExpired() || !capture_->Connected()))) {
             return;
         }
     }
 }
 
-bool WlrootsScreen::MayBeOurs(ScreenPoint at) {
+bool CompositedScreen::MayBeOurs(ScreenPoint at) {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->isVisible() && window->type() == Qt::Window && window->screen() != nullptr) {
             const ScreenRect r = ToPhysical(window->frameGeometry(), *window->screen());
@@ -135,7 +135,7 @@ bool WlrootsScreen::MayBeOurs(ScreenPoint at) {
     return false;
 }
 
-Sample WlrootsScreen::ReadPixel(ScreenPoint at, bool wantArea) {
+Sample CompositedScreen::ReadPixel(ScreenPoint at, bool wantArea) {
     if (!capture_->Available()) {
         return own_.GetDC().Read(at, false);
     }
