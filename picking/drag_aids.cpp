@@ -74,11 +74,12 @@ bool DragAids::Refused(platform::ScreenPoint at) const {
     return MagnifierCovers(at) || left_.Covers(at);
 }
 
-platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPoint at) const {
+platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPoint at,
+                                platform::ReadKind kind) const {
     if (active_ && MagnifierCovers(at)) {
         return {};
     }
-    platform::Sample sample = dc.Read(at, active_ && magnifierOn_);
+    platform::Sample sample = dc.Read(at, kind, active_ && magnifierOn_);
     if (left_.Empty()) {
         return sample;
     }
@@ -143,6 +144,7 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
         magnifier_->Show(area, picked, *place, size_);
     }
     place_ = *place;
+    screen_.OverlayAt(MagnifierCover());
     refusedAt_ = Refused(area.centre) ? std::optional(area.centre) : std::nullopt;
 }
 
@@ -163,6 +165,7 @@ void DragAids::HideMagnifier() {
     if (magnifier_->isVisible()) {
         LeaveMagnifiersPlace();
         magnifier_->hide();
+        screen_.OverlayAt({});
     }
 }
 
@@ -170,12 +173,14 @@ void DragAids::LeaveMagnifiersPlace() {
     if (!repaints_) {
         return;
     }
-    // The window itself, which may reach a pixel past the place at a
-    // fractional scale.
+    left_.Leave(MagnifierCover(), repaints_->MarkNow());
+}
+
+platform::ScreenRect DragAids::MagnifierCover() const {
     const QScreen* on = magnifier_->screen();
     const platform::ScreenRect window =
         on != nullptr ? platform::ToPhysical(magnifier_->geometry(), *on) : place_;
-    left_.Leave(place_.United(window), repaints_->MarkNow());
+    return place_.United(window);
 }
 
 void DragAids::Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {

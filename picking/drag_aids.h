@@ -30,7 +30,8 @@ class Magnifier;
 // On a screen that cannot read an area they stay off and change nothing. The
 // magnifier stays off on an X server that does not report repaints, since
 // nothing would tell when its old picture has gone.
-// Reads of the pixel under the pointer ask them what to read (Read).
+// Reads of the pixel under the pointer ask them what to read (Read), and the
+// screen hears from them where the magnifier is (Screen::OverlayAt).
 class DragAids final : public QObject {
     Q_OBJECT
 
@@ -46,8 +47,9 @@ public:
     // the pointer; the pick then keeps its colour and the magnifier moves away.
     // Where the magnifier has been and the screen has not been repainted since,
     // the pixels are refused as well, in the area too.
-    [[nodiscard]] platform::Sample Read(const platform::ScreenDC& dc,
-                                        platform::ScreenPoint at) const;
+    // `kind` is what the caller knows the read is (a drag's, say).
+    [[nodiscard]] platform::Sample Read(const platform::ScreenDC& dc, platform::ScreenPoint at,
+                                        platform::ReadKind kind) const;
     // After each tick's sample: shows the area that it read at `at`, and the
     // colour that a drop would pick now.
     void Follow(platform::ScreenPoint at, const platform::Sample& sample,
@@ -68,6 +70,9 @@ private:
     void HideMagnifier();
     // Before the magnifier moves away or hides: its place may keep its picture.
     void LeaveMagnifiersPlace();
+    // All the magnifier covers: its place, and the window itself, which may
+    // reach a pixel past the place at a fractional scale.
+    [[nodiscard]] platform::ScreenRect MagnifierCover() const;
     void Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after);
     [[nodiscard]] bool MagnifierCovers(platform::ScreenPoint at) const;
     [[nodiscard]] bool Refused(platform::ScreenPoint at) const;

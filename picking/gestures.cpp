@@ -139,9 +139,8 @@ void Form1::Picture1_MouseUp(Qt::MouseButton) {
         return;
     }
     // Only our own windows can be read: the pixel at the release, if it is ours.
-    const platform::Sample sample = readAtDrop
-                                        ? picking::ReadAtDrop(screen_, pick_->aids).sample
-                                        : picking::ReadUnderPointer(screen_, pick_->aids).sample;
+    const platform::Sample sample =
+        readAtDrop ? picking::ReadAtDrop(*pick_).sample : picking::ReadUnderPointer(*pick_).sample;
     if (sample.Readable()) {
         ShowPickedColour(sample.colour);
     }

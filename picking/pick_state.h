@@ -26,14 +26,17 @@ struct Reading {
     platform::Sample sample;
 };
 
+struct PickState;
+
 // Reads the pixel under the pointer in a screen context held for that read
-// only, with the area around it while the aids want it and nothing where the
-// magnifier covers the point (picking/sample_screen.cpp).
-[[nodiscard]] Reading ReadUnderPointer(platform::Screen& screen, const DragAids& aids);
+// only, as a drag's read while a drag is under way, with the area around it
+// while the aids want it and nothing where the magnifier covers the point
+// (picking/sample_screen.cpp).
+[[nodiscard]] Reading ReadUnderPointer(PickState& pick);
 // The same read at a drop, for which the screen may first wait for the pixel:
 // after a quick flick the last tick read somewhere else, and a screen that
 // captures asynchronously may not hold the pixel under the hot spot yet.
-[[nodiscard]] Reading ReadAtDrop(platform::Screen& screen, const DragAids& aids);
+[[nodiscard]] Reading ReadAtDrop(PickState& pick);
 // Whether `at` (physical screen pixels) lies on `box` (picking/gestures.cpp).
 [[nodiscard]] bool Covers(const QWidget& box, platform::ScreenPoint at);
 

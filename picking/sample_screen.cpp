@@ -12,18 +12,27 @@
 
 namespace picking {
 
-Reading ReadUnderPointer(platform::Screen& screen, const DragAids& aids) {
-    const platform::CursorPos cursor = screen.GetCursorPos();
-    // The screen context lives only for this one read.
-    const platform::ScreenDC dc = screen.GetDC();
-    return {cursor, aids.Read(dc, cursor.at)};
+namespace {
+
+// A drag's reads lead a screen that captures as the pointer moves.
+platform::ReadKind KindOfRead(const PickState& pick) {
+    return pick.dragging ? platform::ReadKind::Drag : platform::ReadKind::Pointer;
 }
 
-Reading ReadAtDrop(platform::Screen& screen, const DragAids& aids) {
-    const platform::CursorPos cursor = screen.GetCursorPos();
-    screen.WaitForPixel(cursor.at);
-    const platform::ScreenDC dc = screen.GetDC();
-    return {cursor, aids.Read(dc, cursor.at)};
+}  // namespace
+
+Reading ReadUnderPointer(PickState& pick) {
+    const platform::CursorPos cursor = pick.screen.GetCursorPos();
+    // The screen context lives only for this one read.
+    const platform::ScreenDC dc = pick.screen.GetDC();
+    return {cursor, pick.aids.Read(dc, cursor.at, KindOfRead(pick))};
+}
+
+Reading ReadAtDrop(PickState& pick) {
+    const platform::CursorPos cursor = pick.screen.GetCursorPos();
+    pick.screen.WaitForPixel(cursor.at);
+    const platform::ScreenDC dc = pick.screen.GetDC();
+    return {cursor, pick.aids.Read(dc, cursor.at, KindOfRead(pick))};
 }
 
 }  // namespace picking
@@ -40,7 +49,7 @@ void SetSwatch(platform::PictureBox& swatch, colour::ColorValue colour) {
 }  // namespace
 
 void Form1::SampleScreen() {
-    pick_->lastRead = picking::ReadUnderPointer(screen_, pick_->aids);
+    pick_->lastRead = picking::ReadUnderPointer(*pick_);
     const platform::Sample& sample = pick_->lastRead.sample;
     // No pixel there (outside every monitor, or not ours to read): keep the
     // current colour and everything with it.

@@ -17,11 +17,12 @@ colour::ColorValue MemoryScreen::At(ScreenPoint p) const {
     return image_.valid(p.x, p.y) ? FromQColor(image_.pixelColor(p.x, p.y)) : kInvalidPixel;
 }
 
-Sample MemoryScreen::ReadPixel(ScreenPoint at, bool wantArea) {
+Sample MemoryScreen::ReadPixel(ScreenPoint at, ReadKind kind, bool wantArea) {
     if (open_ <= 0) {
         return {};
     }
     ++reads_;
+    lastKind_ = kind;
     Sample sample{At(at), std::nullopt};
     if (wantArea && areaReadable_) {
         PixelArea& area = sample.area.emplace(PixelArea::Unread(at));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <optional>
 
 #include "screen.h"
 
@@ -32,6 +33,7 @@ public:
     void MovePointerBy(int dx, int dy) override;
     void BeginDrag() override { ++dragsBegun_; }
     void EndDrag() override { ++dragsEnded_; }
+    void OverlayAt(const ScreenRect& place) override { overlay_ = place; }
 
     // Contexts currently held, and all ever acquired.
     [[nodiscard]] int OpenContexts() const { return open_; }
@@ -40,10 +42,13 @@ public:
     [[nodiscard]] long Reads() const { return reads_; }
     [[nodiscard]] int DragsBegun() const { return dragsBegun_; }
     [[nodiscard]] int DragsEnded() const { return dragsEnded_; }
+    // What the latest read said it was, and where the overlay was last said to be.
+    [[nodiscard]] std::optional<ReadKind> LastReadKind() const { return lastKind_; }
+    [[nodiscard]] const ScreenRect& Overlay() const { return overlay_; }
 
 protected:
     void AcquireContext() override;
-    [[nodiscard]] Sample ReadPixel(ScreenPoint at, bool wantArea) override;
+    [[nodiscard]] Sample ReadPixel(ScreenPoint at, ReadKind kind, bool wantArea) override;
     void ReleaseContext() override { --open_; }
 
 private:
@@ -59,6 +64,8 @@ private:
     long reads_ = 0;
     int dragsBegun_ = 0;
     int dragsEnded_ = 0;
+    std::optional<ReadKind> lastKind_;
+    ScreenRect overlay_;
 };
 
 }  // namespace platform

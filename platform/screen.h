@@ -13,11 +13,16 @@
 //   cannot be read is kInvalidPixel, for any reason: off every monitor, not
 //   ours where only our own windows can be read, or not captured yet on a
 //   screen that captures asynchronously. Reads never block on the user.
+// - A read says what it is (ReadKind): a look at any point, or the pixel under
+//   the pointer, in a drag or not. A screen never guesses it from an earlier
+//   pointer query.
 // - The area is filled only when asked for and CanReadArea(); its centre is
 //   the very pixel read, taken from the same read.
 // - BeginDrag and EndDrag bracket a drag of the arrow, for a screen that must
 //   prepare its reads (capture the outputs at the press, say). The reads of a
 //   drag, like every other read, come only between the two on the UI thread.
+// - OverlayAt hears where our own overlay (the magnifier) is whenever it
+//   moves or hides; a read is right whether or not it was told.
 // - WaitForPixel is the one call that may wait, and only on the screen's own
 //   source (a compositor's capture), never on the user, for a bounded time.
 // The program's screen is chosen in one place (platform/platform_loader.h);
@@ -45,6 +50,15 @@ struct Sample {
     std::optional<PixelArea> area;
 
     [[nodiscard]] bool Readable() const { return colour != kInvalidPixel; }
+};
+
+// What a read is, as its caller knows it. A screen that follows the pointer
+// (one that captures a compositor's screen as the pointer moves) tells these
+// apart; the others read every kind alike.
+enum class ReadKind {
+    Point,    // any point: from what the screen holds now, telling it nothing
+    Pointer,  // the pixel under the pointer, at the position just queried
+    Drag,     // the same during a drag of the arrow: these reads lead the capture
 };
 
 // Where a screen can read at all.
@@ -83,6 +97,11 @@ public:
     // --- A drag of the arrow begins and ends ----------------------------------
     virtual void BeginDrag() {}
     virtual void EndDrag() {}
+    // Where our own overlay (the magnifier) is now, in physical pixels; empty
+    // once it is hidden. Said whenever it moves or hides, for a screen whose
+    // source shows our own windows too and must never take their pixels for
+    // the screen's.
+    virtual void OverlayAt(const ScreenRect& place) { (void)place; }
     // At the drop: a screen that captures asynchronously waits, a frame or two
     // at most, until a read at `at` can answer; the others return at once.
     virtual void WaitForPixel(ScreenPoint at) { (void)at; }
@@ -90,7 +109,7 @@ public:
 protected:
     friend class ScreenDC;
     virtual void AcquireContext() = 0;
-    [[nodiscard]] virtual Sample ReadPixel(ScreenPoint at, bool wantArea) = 0;
+    [[nodiscard]] virtual Sample ReadPixel(ScreenPoint at, ReadKind kind, bool wantArea) = 0;
     virtual void ReleaseContext() = 0;
 };
 
@@ -101,12 +120,14 @@ public:
     ScreenDC(const ScreenDC&) = delete;
     ScreenDC& operator=(const ScreenDC&) = delete;
 
+    // The colour at any point.
     [[nodiscard]] colour::ColorValue GetPixel(ScreenPoint at) const {
-        return screen_.ReadPixel(at, false).colour;
+        return screen_.ReadPixel(at, ReadKind::Point, false).colour;
     }
-    // The pixel at `at` and, when `wantArea`, the area around it in the same read.
-    [[nodiscard]] Sample Read(ScreenPoint at, bool wantArea) const {
-        return screen_.ReadPixel(at, wantArea);
+    // The pixel at `at`, read as `kind` says, and, when `wantArea`, the area
+    // around it in the same read.
+    [[nodiscard]] Sample Read(ScreenPoint at, ReadKind kind, bool wantArea) const {
+        return screen_.ReadPixel(at, kind, wantArea);
     }
 
 private:

@@ -87,7 +87,8 @@ struct Screen {
         // A capture that came back is merged at the next read.
         const bool captured = QTest::qWaitFor(
             [this] {
-                (void)screen->GetDC().Read(screen->GetCursorPos().at, true);
+                (void)screen->GetDC().Read(screen->GetCursorPos().at, platform::ReadKind::Drag,
+                                           true);
                 return capture->CapturesDone() > 0;
             },
             5000);
@@ -96,7 +97,8 @@ struct Screen {
         return QTest::qWaitFor(
             [this] {
                 const ScreenPoint at = screen->GetCursorPos().at;
-                return at == kRest && screen->GetDC().Read(at, true).Readable();
+                return at == kRest &&
+                       screen->GetDC().Read(at, platform::ReadKind::Drag, true).Readable();
             },
             5000);
     }
@@ -126,7 +128,7 @@ void BM_WlrootsPointerAndRead(benchmark::State& state) {
     }
     for (auto _ : state) {
         const ScreenPoint at = s.screen->GetCursorPos().at;
-        benchmark::DoNotOptimize(s.screen->GetDC().Read(at, true));
+        benchmark::DoNotOptimize(s.screen->GetDC().Read(at, platform::ReadKind::Drag, true));
     }
     s.screen->EndDrag();
 }
@@ -155,7 +157,7 @@ void BM_WlrootsRead(benchmark::State& state) {
     }
     const ScreenPoint at = s.screen->GetCursorPos().at;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(s.screen->GetDC().Read(at, true));
+        benchmark::DoNotOptimize(s.screen->GetDC().Read(at, platform::ReadKind::Drag, true));
     }
     s.screen->EndDrag();
 }
@@ -181,13 +183,15 @@ void BM_TickDuringDragWithMagnifier(benchmark::State& state) {
         },
         5000);
     PutPointer(kRest);
-    ready = ready && QTest::qWaitFor(
-                         [&] {
-                             tick();
-                             const ScreenPoint at = s.screen->GetCursorPos().at;
-                             return at == kRest && s.screen->GetDC().Read(at, true).Readable();
-                         },
-                         5000);
+    ready = ready &&
+            QTest::qWaitFor(
+                [&] {
+                    tick();
+                    const ScreenPoint at = s.screen->GetCursorPos().at;
+                    return at == kRest &&
+                           s.screen->GetDC().Read(at, platform::ReadKind::Drag, true).Readable();
+                },
+                5000);
     QTest::qWait(50);
     if (!ready || !timer->isActive()) {
         state.SkipWithError("the drag did not get under way");

@@ -1,14 +1,11 @@
 #include "composited_screen.h"
 
-#include <xcb/xfixes.h>
-
 #include <QDeadlineTimer>
-#include <QGuiApplication>
-#include <QWindow>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
-#include "platform/geometry.h"
+#include "x11_side.h"
 
 namespace platform {
 
@@ -23,41 +20,22 @@ bool ShowsSomethingElse(colour::ColorValue ours, colour::ColorValue composited) 
 }
 
 CompositedScreen::CompositedScreen(X11Connection& x, std::unique_ptr<DesktopCapture> capture)
-    : own_(x), capture_(std::move(capture)), x_(x) {
+    : CompositedScreen(std::make_unique<X11Side>(x), std::move(capture)) {}
+
+CompositedScreen::CompositedScreen(std::unique_ptr<XWaylandSide> x,
+                                   std::unique_ptr<DesktopCapture> capture)
+    : x_(std::move(x)), capture_(std::move(capture)) {
     capture_->TellCursorShape([this] { return DrawnCursorShape(); });
 }
 
 std::optional<ScreenRect> CompositedScreen::DrawnCursorShape() const {
-    if (!buttonsHeld_ || !x_.Connected()) {
-        return std::nullopt;
-    }
-    xcb_connection_t* connection = x_.Get();
-    const ReplyPtr<xcb_xfixes_get_cursor_image_reply_t> image(xcb_xfixes_get_cursor_image_reply(
-        connection, xcb_xfixes_get_cursor_image(connection), nullptr));
-    if (image == nullptr) {
-        return std::nullopt;
-    }
-    const std::uint32_t* argb = xcb_xfixes_get_cursor_image_cursor_image(image.get());
-    const int length = xcb_xfixes_get_cursor_image_cursor_image_length(image.get());
-    if (length < image->width * image->height) {
-        return std::nullopt;
-    }
-    // The hot spot counts as the cursor's even where it is clear.
-    ScreenRect shape{0, 0, 1, 1};
-    for (int y = 0; y < image->height; ++y) {
-        for (int x = 0; x < image->width; ++x) {
-            if ((argb[y * image->width + x] >> 24) != 0) {
-                shape = shape.United({x - image->xhot, y - image->yhot, 1, 1});
-            }
-        }
-    }
-    return shape;
+    return buttonsHeld_ ? x_->CursorShape() : std::nullopt;
 }
 
 CompositedScreen::~CompositedScreen() = default;
 
 CursorPos CompositedScreen::GetCursorPos() {
-    const CursorPos cursor = own_.GetCursorPos();
+    const CursorPos cursor = x_->GetCursorPos();
     pointer_ = cursor.at;
     buttonsHeld_ = cursor.buttonsHeld;
     return cursor;
@@ -76,30 +54,13 @@ Reach CompositedScreen::Reaches() const {
 
 void CompositedScreen::MovePointerBy(int dx, int dy) { capture_->MovePointerBy(dx, dy); }
 
-void CompositedScreen::TellOwnWindows() {
-    // Tool tips float over the screen: the magnifier. Our main windows are read
-    // from X, and the composited screen there tells whether something covers them.
-    ScreenRect place;
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible() && window->type() == Qt::ToolTip && window->screen() != nullptr) {
-            const ScreenRect r = ToPhysical(window->geometry(), *window->screen());
-            place = place.Empty() ? r : place.United(r);
-        }
-    }
-    capture_->OwnWindowsAt(place);
-}
-
 void CompositedScreen::BeginDrag() {
-    TellOwnWindows();
     // The arrow is over our own window now, which X reads: the cursor drawn into
     // these first captures never covers a pixel that the drag will read from them.
-    capture_->BeginDrag(own_.GetCursorPos().at);
+    capture_->BeginDrag(x_->GetCursorPos().at);
 }
 
-void CompositedScreen::EndDrag() {
-    TellOwnWindows();  // the magnifier has gone: a quick new drag's first captures know
-    capture_->EndDrag();
-}
+void CompositedScreen::EndDrag() { capture_->EndDrag(); }
 
 void CompositedScreen::WaitForPixel(ScreenPoint at) {
     const QDeadlineTimer deadline(kDropWait);
@@ -107,10 +68,12 @@ void CompositedScreen::WaitForPixel(ScreenPoint at) {
         // Each round tells the capture where the pointer is now: a frame
         // composed once the hand has moved on gives the pixel too.
         const ScreenPoint pointer = GetCursorPos().at;
-        if (pointer != at) {
+        // Where the hand rests, the read at the drop is the drag's own.
+        const bool stillThere = pointer == at;
+        if (!stillThere) {
             (void)capture_->Read(pointer);
         }
-        if (ReadPixel(at, false).Readable()) {
+        if (ReadPixel(at, stillThere ? ReadKind::Drag : ReadKind::Point, false).Readable()) {
             return;
         }
         const qint64 left = deadline.remainingTime();
@@ -121,49 +84,35 @@ void CompositedScreen::WaitForPixel(ScreenPoint at) {
     }
 }
 
-bool CompositedScreen::MayBeOurs(ScreenPoint at) {
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible() && window->type() == Qt::Window && window->screen() != nullptr) {
-            const ScreenRect r = ToPhysical(window->frameGeometry(), *window->screen());
-            const ScreenRect near{r.x - kOwnWindowMargin, r.y - kOwnWindowMargin,
-                                  r.width + 2 * kOwnWindowMargin, r.height + 2 * kOwnWindowMargin};
-            if (near.Contains(at)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-Sample CompositedScreen::ReadPixel(ScreenPoint at, bool wantArea) {
+Sample CompositedScreen::ReadPixel(ScreenPoint at, ReadKind kind, bool wantArea) {
     if (!capture_->Available()) {
-        return own_.GetDC().Read(at, false);
+        return {x_->ReadOwnPixel(at), std::nullopt};
     }
-    if (at == pointer_ && !capture_->PointerPlaceKnown(at)) {
+    const bool underPointer = kind != ReadKind::Point;
+    if (underPointer && !capture_->PointerPlaceKnown(at)) {
         return {};  // not even our own window's pixel is known to be under it
     }
     // Away from our windows X has nothing of ours to give: the tick saves asking.
     // Another X program's window over ours there shows its own pixel, not our
     // hidden one.
-    Sample ours;
-    if (MayBeOurs(at)) {
-        const std::optional<colour::ColorValue> other = own_.ReadOtherWindowOnTop(at);
-        ours = other ? Sample{*other, std::nullopt} : own_.GetDC().Read(at, false);
+    colour::ColorValue ours = kInvalidPixel;
+    if (x_->MayBeOurs(at)) {
+        const std::optional<colour::ColorValue> other = x_->ReadOtherWindowOnTop(at);
+        ours = other ? *other : x_->ReadOwnPixel(at);
     }
-    TellOwnWindows();
-    // During a drag `at` is where the pointer is, and the read keeps the region
-    // around it fresh; otherwise it only looks at what was captured.
+    // A drag's read keeps the region around the pointer fresh; any other read
+    // only looks at what was captured.
     const CapturedSample composited =
-        capture_->Dragging() && at == pointer_ ? capture_->Read(at) : capture_->Peek(at);
+        kind == ReadKind::Drag && capture_->Dragging() ? capture_->Read(at) : capture_->Peek(at);
     const bool captured = composited.status == CapturedSample::Status::Read;
-    if (ours.Readable() && !(captured && ShowsSomethingElse(ours.colour, composited.colour))) {
+    if (ours != kInvalidPixel && !(captured && ShowsSomethingElse(ours, composited.colour))) {
         if (!wantArea || !captured) {
-            return ours;
+            return {ours, std::nullopt};
         }
         // The area around it as the user sees it, its centre the pixel picked.
         PixelArea area = composited.area;
-        area.Set(0, 0, ours.colour);
-        return {ours.colour, area};
+        area.Set(0, 0, ours);
+        return {ours, area};
     }
     if (!captured) {
         return {};

@@ -5,10 +5,11 @@
 
 #include "platform/desktop_capture.h"
 #include "platform/screen.h"
-#include "platform/x11/connection.h"
-#include "platform/x11/own_window_screen.h"
+#include "xwayland_side.h"
 
 namespace platform {
+
+class X11Connection;
 
 // The screen of an X11 program on a Wayland desktop that offers it a route to
 // the composited screen (platform/desktop_capture.h: a wlroots compositor's
@@ -20,10 +21,12 @@ namespace platform {
 //   there during a drag: another window covers ours (sway ignores keep-above),
 //   and the read takes what the user sees;
 // - anywhere else takes the composited screen, as read since the drag began.
+// A drag's reads (ReadKind::Drag) lead the capture around the pointer; every
+// other read only looks at what was captured.
 // The composited screen holds our own windows too: the magnifier, which follows
-// the pointer, is told to the capture at every read, so that its pixels are
-// never taken (it would otherwise be read back, and shown in itself, wherever
-// the pointer goes next).
+// the pointer, is passed on to the capture whenever it moves or hides
+// (OverlayAt), so that its pixels are never taken (it would otherwise be read
+// back, and shown in itself, wherever the pointer goes next).
 // Where the route is not there, or goes away, it reads as the own-window screen
 // does, and the desktop's picker answers for the rest.
 //
@@ -40,11 +43,11 @@ public:
     // where nothing covers us: the compositor filters our window at fractional
     // scales (about 2 levels inside a strip, more across a sharp edge).
     static constexpr int kBlurTolerance = 16;
-    // X is asked for our own pixel only this close to where Qt last heard our
-    // main windows are, which covers a move of a window it has not heard of yet.
-    static constexpr int kOwnWindowMargin = 16;
 
+    // X and Qt as they are (composited/x11_side.h).
     CompositedScreen(X11Connection& x, std::unique_ptr<DesktopCapture> capture);
+    // Any other side of X, such as a test's in memory.
+    CompositedScreen(std::unique_ptr<XWaylandSide> x, std::unique_ptr<DesktopCapture> capture);
     ~CompositedScreen() override;
 
     [[nodiscard]] CursorPos GetCursorPos() override;
@@ -61,6 +64,10 @@ public:
 
     void BeginDrag() override;
     void EndDrag() override;
+    // The capture hears of it: only the magnifier floats over the screen. Our
+    // main windows are read from X, and the composited screen there tells
+    // whether something covers them.
+    void OverlayAt(const ScreenRect& place) override { capture_->OwnWindowsAt(place); }
     // Waits for the route, kDropWait at most, until the pixel can be read.
     void WaitForPixel(ScreenPoint at) override;
 
@@ -71,25 +78,20 @@ public:
 
 protected:
     void AcquireContext() override {}
-    [[nodiscard]] Sample ReadPixel(ScreenPoint at, bool wantArea) override;
+    [[nodiscard]] Sample ReadPixel(ScreenPoint at, ReadKind kind, bool wantArea) override;
     void ReleaseContext() override {}
 
 private:
-    // Tells the capture where our floating windows are now.
-    void TellOwnWindows();
     // The visible part of the cursor X shows, around its hot spot, while a
     // button holds the drag: a compositor then draws X's cursor wherever the
     // pointer goes (it keeps the pointer on the window pressed). Otherwise
     // another window's cursor may show, of a shape X does not know.
     [[nodiscard]] std::optional<ScreenRect> DrawnCursorShape() const;
-    // Whether `at` may lie on one of our main windows.
-    [[nodiscard]] static bool MayBeOurs(ScreenPoint at);
 
-    OwnWindowScreen own_;
+    std::unique_ptr<XWaylandSide> x_;
     std::unique_ptr<DesktopCapture> capture_;
-    ScreenPoint pointer_{-1, -1};  // the latest pointer query's
-    bool buttonsHeld_ = false;     // likewise
-    X11Connection& x_;
+    ScreenPoint pointer_{-1, -1};  // the latest pointer query's, for Reaches()
+    bool buttonsHeld_ = false;     // likewise, for the cursor's shape
 };
 
 // Whether `composited` shows something other than `ours` at the same place,

@@ -15,7 +15,7 @@ CursorPos OwnWindowScreen::GetCursorPos() {
     return {pointer.at, pointer.buttonsHeld};
 }
 
-Sample OwnWindowScreen::ReadPixel(ScreenPoint at, bool) {
+Sample OwnWindowScreen::ReadPixel(ScreenPoint at, ReadKind, bool) {
     if (!x_.Connected() || !pointerScreen_ || at.x < 0 || at.y < 0 || at.x > kMaxXCoordinate ||
         at.y > kMaxXCoordinate) {
         return {};

@@ -25,7 +25,7 @@ public:
 
 protected:
     void AcquireContext() override {}
-    [[nodiscard]] Sample ReadPixel(ScreenPoint at, bool wantArea) override;
+    [[nodiscard]] Sample ReadPixel(ScreenPoint at, ReadKind kind, bool wantArea) override;
     void ReleaseContext() override {}
 
 private:

@@ -85,7 +85,7 @@ CursorPos X11Screen::GetCursorPos() {
     return {pointer.at, pointer.buttonsHeld};
 }
 
-Sample X11Screen::ReadPixel(ScreenPoint at, bool wantArea) {
+Sample X11Screen::ReadPixel(ScreenPoint at, ReadKind, bool wantArea) {
     if (!x_.Connected() || !pointerScreen_ || at.x < 0 || at.y < 0 || at.x > kMaxXCoordinate ||
         at.y > kMaxXCoordinate) {
         return {};

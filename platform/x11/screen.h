@@ -36,7 +36,7 @@ public:
 protected:
     // Reading needs no resource of its own on X11: each read is one request.
     void AcquireContext() override {}
-    [[nodiscard]] Sample ReadPixel(ScreenPoint at, bool wantArea) override;
+    [[nodiscard]] Sample ReadPixel(ScreenPoint at, ReadKind kind, bool wantArea) override;
     void ReleaseContext() override {}
 
 private:

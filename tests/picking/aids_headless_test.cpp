@@ -17,6 +17,7 @@
 
 #include "colour/copy_forms.h"
 #include "picking/magnifier.h"
+#include "platform/geometry.h"
 #include "platform/widgets/picture_box.h"
 #include "platform/widgets/scroll_bar.h"
 #include "support/form_fixture.h"
@@ -165,6 +166,27 @@ TEST_F(AidsTest, MagnifierNeverCoversOurWindow) {
             << "covers the window at " << Magnifier()->geometry().x() << ","
             << Magnifier()->geometry().y();
     }
+}
+
+// The screen hears from the aids where the magnifier is whenever it moves, and
+// that it has gone: a screen whose source shows our own windows never takes
+// the magnifier's pixels for the screen's.
+TEST_F(AidsTest, TheScreenHearsWhereTheMagnifierIs) {
+    auto place = [&] {
+        return platform::ToPhysical(Magnifier()->geometry(), *Magnifier()->screen());
+    };
+    ASSERT_NO_FATAL_FAILURE(StartDragAt({500, 420}));
+    QTRY_VERIFY(Magnifier() != nullptr && Magnifier()->isVisible());
+    for (const ScreenPoint at : {ScreenPoint{500, 420}, ScreenPoint{100, 400}, {700, 80}}) {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        screen.MovePointer(at);
+        Tick();
+        ASSERT_EQ(Magnifier()->Shown().centre, at);
+        EXPECT_EQ(screen.Overlay(), place());
+    }
+    ReleaseArrow();
+    EXPECT_FALSE(Magnifier()->isVisible());
+    EXPECT_TRUE(screen.Overlay().Empty());
 }
 
 // Under the cells, the colour that a drop would pick, as the HTML readout

@@ -239,7 +239,8 @@ TEST(X11ScreenWithoutX, FailedPointerQueryReadsNoPixel) {
          {static_cast<platform::Screen*>(&root), static_cast<platform::Screen*>(&ownWindows)}) {
         const platform::CursorPos cursor = screen->GetCursorPos();
         EXPECT_EQ(screen->GetDC().GetPixel(cursor.at), platform::kInvalidPixel);
-        EXPECT_FALSE(screen->GetDC().Read(cursor.at, true).area.has_value());
+        EXPECT_FALSE(
+            screen->GetDC().Read(cursor.at, platform::ReadKind::Pointer, true).area.has_value());
         EXPECT_NE(cursor.at, (platform::ScreenPoint{0, 0}));
         EXPECT_TRUE(cursor.buttonsHeld);  // unknown: never ends a drag
     }

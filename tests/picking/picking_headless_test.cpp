@@ -192,6 +192,19 @@ TEST_F(PickingTest, ClickOnTheHeldStripRepaintsTheShadesOnlyForANewColour) {
     EXPECT_EQ(RelatedStrip().pixelColor(0, 0), QColor(0, 0, 0));  // black starts its own ramp
 }
 
+// Each read says what it is: a drag's reads lead a screen that captures as the
+// pointer moves, and a strip click's read is of the pixel under the pointer.
+TEST_F(PickingTest, ReadsSayWhetherTheyAreADragsReads) {
+    QTest::mouseClick(Box("HoldColors"), Qt::LeftButton, {}, QPoint(5, 8));
+    EXPECT_EQ(screen.LastReadKind(), platform::ReadKind::Pointer);
+    PressArrow();
+    Tick();
+    EXPECT_EQ(screen.LastReadKind(), platform::ReadKind::Drag);
+    ReleaseArrow();
+    QTest::mouseClick(Box("RelatedColors"), Qt::LeftButton, {}, QPoint(20, 8));
+    EXPECT_EQ(screen.LastReadKind(), platform::ReadKind::Pointer);
+}
+
 }  // namespace
 
 // SampleScreen lets pending events run between reading the pixel and setting the

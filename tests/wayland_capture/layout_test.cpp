@@ -338,7 +338,7 @@ TEST_F(Layouts, AnOutputLeftOfTheOriginIsNeverReadForTheEdgeXReports) {
         // the drag keeps the colour from before it and a drop asks the desktop.
         EXPECT_EQ(screen.GetCursorPos().at, (ScreenPoint{0, 250}));
         EXPECT_EQ(screen.Reaches(), platform::Reach::OwnWindowsOnly);
-        EXPECT_FALSE(screen.GetDC().Read({0, 250}, true).Readable());
+        EXPECT_FALSE(screen.GetDC().Read({0, 250}, platform::ReadKind::Drag, true).Readable());
     }
     // The same edge as X reports it with the pointer truly there.
     ASSERT_TRUE(MoveTo({0, 250}));
