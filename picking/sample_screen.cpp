@@ -47,7 +47,7 @@ void Form1::SampleScreen() {
     if (!sample.Readable()) {
         // Where only our own windows can be read, a drag that leaves them shows
         // the colour it began with rather than the last of ours it crossed.
-        if (pick_->dragging && screen_.Reaches() == platform::Reach::OwnWindowsOnly) {
+        if (pick_->Dragging() && screen_.Reaches() == platform::Reach::OwnWindowsOnly) {
             ShowPickedColour(pick_->colourBeforeDrag);
         }
         return;

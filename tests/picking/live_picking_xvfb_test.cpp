@@ -58,7 +58,8 @@ protected:
         platform = platform::LoadPlatform();
         ASSERT_TRUE(platform.has_value());
         ASSERT_EQ(platform->desktopPicker, nullptr) << "the X server's root is not readable";
-        form = std::make_unique<Form1>(*platform->screen);
+        form = std::make_unique<Form1>(*platform->screen, platform->desktopPicker.get(),
+                                       platform->watchRepaints);
         controls.emplace(*form);
         ASSERT_TRUE(controls->ShowAndWait());
         ASSERT_EQ(form->devicePixelRatio(), scale_) << "QT_SCALE_FACTOR did not apply";
