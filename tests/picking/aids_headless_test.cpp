@@ -155,6 +155,57 @@ TEST_F(AidsTest, ArrowKeysNudgeThePointerDuringADragAndTheDropTakesTheLastPixel)
     EXPECT_EQ(screen.GetCursorPos().at, at);
 }
 
+// The keys that reach a control, as it receives them.
+class KeysReceived final : public QObject {
+public:
+    explicit KeysReceived(QWidget& control) { control.installEventFilter(this); }
+    std::vector<int> keys;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            keys.push_back(static_cast<const QKeyEvent*>(event)->key());
+        }
+        return false;
+    }
+};
+
+// During a drag the keys come to the arrow wherever the focus is, and each is
+// taken by the first that wants it: Space and Return only by a drag that the
+// keys hold, the arrow keys by nudging, and every other key goes on to the
+// focused control as it would without the drag.
+TEST_F(AidsTest, DuringAMouseDragTheArrowKeysNudgeAndTheOthersReachTheFocusedControl) {
+    const ScreenPoint at{500, 420};
+    ASSERT_NO_FATAL_FAILURE(StartDragAt(at));
+    QWidget* text2 = Line("Text2");
+    text2->setFocus();
+    ASSERT_TRUE(text2->hasFocus());
+    const KeysReceived received(*text2);
+    struct Step {
+        Qt::Key key;
+        bool reachesText2;
+        int dx;
+    };
+    const Step steps[] = {{Qt::Key_A, true, 0},      {Qt::Key_Right, false, 1},
+                          {Qt::Key_Space, true, 0},  {Qt::Key_Return, true, 0},
+                          {Qt::Key_Left, false, -1}, {Qt::Key_Home, true, 0}};
+    std::vector<int> expected;
+    ScreenPoint now = at;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QTest::toString(step.key));
+        Key(step.key);
+        if (step.reachesText2) {
+            expected.push_back(step.key);
+        }
+        now.x += step.dx;
+        EXPECT_EQ(received.keys, expected);
+        EXPECT_EQ(screen.GetCursorPos().at, now);
+        EXPECT_TRUE(Timer()->isActive()) << "a key ended a drag that a button holds";
+    }
+    ReleaseArrow();
+    EXPECT_FALSE(Timer()->isActive());
+}
+
 TEST_F(AidsTest, NudgingStopsAtTheScreensEdge) {
     ASSERT_NO_FATAL_FAILURE(StartDragAt({3, 2}));
     Key(Qt::Key_Left, Qt::ShiftModifier);
