@@ -26,7 +26,8 @@ void PickState::BeginDrag() {
     keys.Begin();
 }
 
-// Every release ends a drag, even a second button's after it has ended.
+// Runs at every drop, a second button's release after the drag too; only the
+// end of a drag under way is told on.
 void PickState::EndDrag() {
     lostRelease.Reset();
     if (!drag.underWay_) {
