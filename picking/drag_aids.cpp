@@ -1,12 +1,11 @@
 #include "drag_aids.h"
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
 #include <cstdlib>
 
+#include "drag_flag.h"
 #include "magnifier.h"
 #include "platform/geometry.h"
 #include "platform/repaint_watch.h"
@@ -14,15 +13,16 @@
 
 namespace picking {
 
-DragAids::DragAids(platform::Screen& screen, platform::PictureBox& arrowBox, QWidget& window)
+DragAids::DragAids(platform::Screen& screen, platform::PictureBox& arrowBox, QWidget& window,
+                   const DragFlag& drag, platform::RepaintWatcher watchRepaints)
     : QObject(&window),
       screen_(screen),
       arrowBox_(arrowBox),
       window_(window),
+      drag_(drag),
+      watchRepaints_(std::move(watchRepaints)),
       magnifier_(new Magnifier(&window)),
-      magnifierWanted_(qEnvironmentVariable("TINTOVO_MAGNIFIER") != QLatin1String("off")) {
-    arrowBox_.installEventFilter(this);
-}
+      magnifierWanted_(qEnvironmentVariable("TINTOVO_MAGNIFIER") != QLatin1String("off")) {}
 
 DragAids::~DragAids() = default;
 
@@ -30,7 +30,7 @@ void DragAids::Begin() {
     if (!screen_.CanReadArea()) {
         return;
     }
-    active_ = true;
+    onThisDrag_ = true;
     cameFrom_.reset();
     const qreal ratio = arrowBox_.devicePixelRatioF();
     const QCursor arrow = arrowBox_.MouseIcon(ratio);
@@ -49,10 +49,12 @@ void DragAids::Begin() {
     // Asked of the server at the first drag that shows the magnifier, not at start-up.
     if (!askedForRepaints_) {
         askedForRepaints_ = true;
-        platform::RepaintWatching watching = platform::WatchRepaints(
-            [this](const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
+        platform::RepaintWatching watching =
+            watchRepaints_ ? watchRepaints_([this](const platform::ScreenRect& rect,
+                                                   platform::RepaintWatch::Mark after) {
                 Repainted(rect, after);
-            });
+            })
+                           : platform::RepaintWatching{};
         repaints_ = std::move(watching.watch);
         // Where nothing would tell when the places it leaves are repainted,
         // their old pictures would be picked: no magnifier.
@@ -61,10 +63,9 @@ void DragAids::Begin() {
     if (repaints_) {
         repaints_->Watch(true);
     }
-    // Keys go to the arrow for the drag's length, wherever the pointer is and
-    // whichever window the desktop's focus policy would give them to.
-    arrowBox_.grabKeyboard();
 }
+
+bool DragAids::Active() const { return drag_.UnderWay() && onThisDrag_; }
 
 bool DragAids::MagnifierCovers(platform::ScreenPoint at) const {
     return magnifier_->isVisible() && place_.Contains(at);
@@ -76,10 +77,10 @@ bool DragAids::Refused(platform::ScreenPoint at) const {
 
 platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPoint at,
                                 platform::ReadKind kind) const {
-    if (active_ && MagnifierCovers(at)) {
+    if (Active() && MagnifierCovers(at)) {
         return {};
     }
-    platform::Sample sample = dc.Read(at, kind, active_ && magnifierOn_);
+    platform::Sample sample = dc.Read(at, kind, Active() && magnifierOn_);
     if (left_.Empty()) {
         return sample;
     }
@@ -100,7 +101,7 @@ platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPo
 
 void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
                       colour::ColorValue picked) {
-    if (!active_ || !magnifierOn_) {
+    if (!Active() || !magnifierOn_) {
         return;
     }
     const platform::PixelArea area = sample.area.value_or(platform::PixelArea::Unread(at));
@@ -149,12 +150,11 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
 }
 
 void DragAids::End() {
-    if (!active_) {
+    if (!onThisDrag_) {
         return;
     }
-    active_ = false;
+    onThisDrag_ = false;
     refusedAt_.reset();
-    arrowBox_.releaseKeyboard();
     HideMagnifier();
     if (repaints_ && left_.Empty()) {
         repaints_->Watch(false);
@@ -185,46 +185,14 @@ platform::ScreenRect DragAids::MagnifierCover() const {
 
 void DragAids::Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
     left_.Repainted(rect, after);
-    if (active_ && refusedAt_ && !Refused(*refusedAt_)) {
+    if (Active() && refusedAt_ && !Refused(*refusedAt_)) {
         refusedAt_.reset();
         emit Uncovered();
     }
     // Nothing left to watch once the drag is over and all it left is repainted.
-    if (!active_ && left_.Empty()) {
+    if (!Active() && left_.Empty()) {
         repaints_->Watch(false);
     }
-}
-
-bool DragAids::eventFilter(QObject* watched, QEvent* event) {
-    if (active_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        const int step = key->modifiers().testFlag(Qt::ShiftModifier) ? 10 : 1;
-        switch (key->key()) {
-            case Qt::Key_Left:
-                screen_.MovePointerBy(-step, 0);
-                return true;
-            case Qt::Key_Right:
-                screen_.MovePointerBy(step, 0);
-                return true;
-            case Qt::Key_Up:
-                screen_.MovePointerBy(0, -step);
-                return true;
-            case Qt::Key_Down:
-                screen_.MovePointerBy(0, step);
-                return true;
-            default:
-                break;
-        }
-    }
-    // Every other key goes where it would without the grab: to the focused control.
-    if (active_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus != nullptr && focus != &arrowBox_) {
-            QCoreApplication::sendEvent(focus, event);
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace picking

@@ -9,6 +9,7 @@
 #include "left_behind.h"
 #include "magnifier_placement.h"
 #include "platform/pixel_area.h"
+#include "platform/repaint_watch.h"
 #include "platform/screen.h"
 
 class QWidget;
@@ -19,6 +20,7 @@ class PictureBox;
 
 namespace picking {
 
+class DragFlag;
 class Magnifier;
 
 // The aids to a pick by dragging the arrow, on while a drag is under way:
@@ -26,7 +28,8 @@ class Magnifier;
 //   area that each tick's single read took around the pixel it read; where it
 //   has been, its picture may stay on the screen until the window below
 //   repaints, and no read takes it;
-// - the arrow keys move the pointer by one physical pixel, ten with Shift.
+// - the arrow keys move the pointer by one physical pixel, ten with Shift
+//   (taken with the arrow's other keys, picking/keyboard_drag.h).
 // On a screen that cannot read an area they stay off and change nothing. The
 // magnifier stays off on an X server that does not report repaints, since
 // nothing would tell when its old picture has gone.
@@ -36,8 +39,11 @@ class DragAids final : public QObject {
     Q_OBJECT
 
 public:
-    // `arrowBox` is where the drag starts; `window` the window that holds it.
-    DragAids(platform::Screen& screen, platform::PictureBox& arrowBox, QWidget& window);
+    // `arrowBox` is where the drag starts; `window` the window that holds it;
+    // `drag` says whether a drag is under way, and `watchRepaints` watches the
+    // repaints of the screen (empty where no old picture stays).
+    DragAids(platform::Screen& screen, platform::PictureBox& arrowBox, QWidget& window,
+             const DragFlag& drag, platform::RepaintWatcher watchRepaints);
     ~DragAids() override;
 
     void Begin();
@@ -56,15 +62,13 @@ public:
                 colour::ColorValue picked);
     void End();
 
-    [[nodiscard]] bool Active() const { return active_; }
+    // During a drag whose start found a screen that reads areas.
+    [[nodiscard]] bool Active() const;
 
 signals:
     // The point of the last refused read is no longer covered: read it again
     // now rather than at the next tick.
     void Uncovered();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void HideMagnifier();
@@ -80,13 +84,16 @@ private:
     platform::Screen& screen_;
     platform::PictureBox& arrowBox_;
     QWidget& window_;
+    const DragFlag& drag_;
+    const platform::RepaintWatcher watchRepaints_;
     Magnifier* magnifier_ = nullptr;  // owned by the window
     // TINTOVO_MAGNIFIER=off leaves it out, for those who find it in the way,
     // and to measure what it costs.
     const bool magnifierWanted_;
     // Wanted, and the screen can tell when the places it leaves are repainted.
     bool magnifierOn_ = false;
-    bool active_ = false;
+    // The screen read areas when this drag began: the aids are on until it ends.
+    bool onThisDrag_ = false;
     // Fixed for the length of one drag.
     PointerImage pointer_;
     MagnifierSize size_;

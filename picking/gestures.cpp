@@ -17,23 +17,26 @@
 namespace picking {
 
 void PickState::BeginDrag() {
-    keys.DragBegan();
     lostRelease.Reset();
-    if (!dragging) {
-        dragging = true;
+    if (!drag.underWay_) {
+        drag.underWay_ = true;
         screen.BeginDrag();
     }
     aids.Begin();
+    keys.Begin();
 }
 
+// Runs at every drop, a second button's release after the drag too; only the
+// end of a drag under way is told on.
 void PickState::EndDrag() {
-    keys.DragEnded();
-    aids.End();
     lostRelease.Reset();
-    if (dragging) {
-        dragging = false;
-        screen.EndDrag();
+    if (!drag.underWay_) {
+        return;
     }
+    drag.underWay_ = false;
+    keys.End();
+    aids.End();
+    screen.EndDrag();
 }
 
 // Whether `at` (physical screen pixels) lies on `box`: a release on the arrow's
@@ -50,7 +53,7 @@ bool Covers(const QWidget& box, platform::ScreenPoint at) {
 void Form1::PickStateDeleter::operator()(picking::PickState* state) const { delete state; }
 
 void Form1::MakePickState() {
-    pick_.reset(new picking::PickState(screen_, *Picture1, *this));
+    pick_.reset(new picking::PickState(screen_, *Picture1, *this, watchRepaints_));
     // Space or Return on the arrow: a press, and again a release, with no button.
     connect(&pick_->keys, &picking::KeyboardDrag::Lift, this,
             [this] { Picture1_MouseDown(Qt::NoButton); });
@@ -71,7 +74,7 @@ void Form1::MakePickState() {
     connect(
         &pick_->aids, &picking::DragAids::Uncovered, this,
         [this] {
-            if (Timer1->isActive()) {
+            if (pick_->Dragging()) {
                 Timer1_Timer();
             }
         },
@@ -83,7 +86,7 @@ void Form1::MakePickState() {
 // implicit pointer grab of the press sends the release here wherever it happens.
 void Form1::Picture1_MouseDown(Qt::MouseButton) {
     ++pick_->arrowEvents;
-    if (!pick_->dragging) {
+    if (!pick_->Dragging()) {
         pick_->colourBeforeDrag = PicColorDis->BackColor();
         pick_->asked = {};  // a new drag: the desktop's answer to an older drop is stale
     }
@@ -103,7 +106,7 @@ void Form1::Timer1_Timer() {
     }
     SampleScreen();
     // The drag may have ended inside the sample's event pass.
-    if (!Timer1->isActive()) {
+    if (!pick.Dragging()) {
         return;
     }
     const picking::Reading read = pick.lastRead;
@@ -132,7 +135,7 @@ void Form1::Picture1_MouseUp(Qt::MouseButton) {
     // Where the screen captures asynchronously, the last tick may have read
     // somewhere else (a quick flick) or not yet: the drop reads the pixel under
     // the hot spot, waiting for it. A click on the arrow drops as everywhere.
-    const bool readAtDrop = pick_->dragging && screen_.CapturesAsynchronously() &&
+    const bool readAtDrop = pick_->Dragging() && screen_.CapturesAsynchronously() &&
                             !picking::Covers(*Picture1, screen_.GetCursorPos().at);
     if (screen_.Reaches() == platform::Reach::Everywhere && !readAtDrop) {
         DropArrow();

@@ -1,10 +1,12 @@
 #include "keyboard_drag.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
 
+#include "drag_aids.h"
+#include "drag_flag.h"
 #include "platform/geometry.h"
 #include "platform/screen.h"
 #include "platform/widgets/picture_box.h"
@@ -24,19 +26,26 @@ bool IsPickKey(const QKeyEvent& key) {
 
 }  // namespace
 
-KeyboardDrag::KeyboardDrag(platform::Screen& screen, platform::PictureBox& arrowBox)
-    : screen_(screen), arrowBox_(arrowBox) {
+KeyboardDrag::KeyboardDrag(platform::Screen& screen, platform::PictureBox& arrowBox,
+                           const DragFlag& drag, const DragAids& aids)
+    : screen_(screen), arrowBox_(arrowBox), drag_(drag), aids_(aids) {
     arrowBox_.installEventFilter(this);
 }
 
-void KeyboardDrag::DragEnded() {
-    dragging_ = false;
+void KeyboardDrag::Begin() {
+    if (aids_.Active()) {
+        arrowBox_.grabKeyboard();
+    }
+}
+
+void KeyboardDrag::End() {
     if (holding_) {
         Hold(false);
         arrowBox_.releaseMouse();
-        arrowBox_.releaseKeyboard();
         QGuiApplication::restoreOverrideCursor();
     }
+    // The grab of a drag that the keys held, or of one with the aids on.
+    arrowBox_.releaseKeyboard();
 }
 
 // While the keys hold a drag, every event of the application passes here
@@ -72,13 +81,24 @@ bool KeyboardDrag::eventFilter(QObject* watched, QEvent* event) {
         emit Lost();
         return false;
     }
-    if (event->type() != QEvent::KeyPress) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if (!press && event->type() != QEvent::KeyRelease) {
         return QObject::eventFilter(watched, event);
     }
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (!IsPickKey(key)) {
+    auto& key = static_cast<QKeyEvent&>(*event);
+    if (press && IsPickKey(key) && LiftOrDrop(watched, key)) {
+        return true;
+    }
+    // The arrow's own keys, and only during a drag with the aids on. While the
+    // keys hold the drag this filter sees every object's events: the others'
+    // keys go their way.
+    if (watched != &arrowBox_ || !aids_.Active()) {
         return false;
     }
+    return (press && Nudge(key)) || PassOn(key);
+}
+
+bool KeyboardDrag::LiftOrDrop(const QObject* watched, const QKeyEvent& key) {
     // The drag that the keys hold ends at the next key, wherever the focus has
     // gone: the application's filter sees the key first, on whichever object.
     if (holding_) {
@@ -90,7 +110,8 @@ bool KeyboardDrag::eventFilter(QObject* watched, QEvent* event) {
     // The box is the window's focus, whether or not the window is active yet:
     // a window that the pointer has just entered gets its keys before it
     // hears that it has the focus.
-    if (dragging_ || watched != &arrowBox_ || arrowBox_.window()->focusWidget() != &arrowBox_) {
+    if (drag_.UnderWay() || watched != &arrowBox_ ||
+        arrowBox_.window()->focusWidget() != &arrowBox_) {
         return false;
     }
     if (key.isAutoRepeat()) {
@@ -105,6 +126,36 @@ bool KeyboardDrag::eventFilter(QObject* watched, QEvent* event) {
     // The box's pointer, now the arrow, shows wherever the pointer goes: with no
     // press on the box, Qt would show it only once the pointer had entered the box.
     QGuiApplication::setOverrideCursor(arrowBox_.cursor());
+    return true;
+}
+
+bool KeyboardDrag::Nudge(const QKeyEvent& key) {
+    const int step = key.modifiers().testFlag(Qt::ShiftModifier) ? 10 : 1;
+    switch (key.key()) {
+        case Qt::Key_Left:
+            screen_.MovePointerBy(-step, 0);
+            return true;
+        case Qt::Key_Right:
+            screen_.MovePointerBy(step, 0);
+            return true;
+        case Qt::Key_Up:
+            screen_.MovePointerBy(0, -step);
+            return true;
+        case Qt::Key_Down:
+            screen_.MovePointerBy(0, step);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Where it would go without the grab: to the focused control.
+bool KeyboardDrag::PassOn(QKeyEvent& key) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus == &arrowBox_) {
+        return false;
+    }
+    QCoreApplication::sendEvent(focus, &key);
     return true;
 }
 

@@ -1,15 +1,17 @@
 #pragma once
 
-// What picking keeps beside Form1's own state, in one place: the aids of a
-// drag, the drag that the keyboard holds, the rule for a lost release and the
-// bookkeeping of the ticks. Form1 holds one of these (made in
+// What picking keeps beside Form1's own state, in one place: whether a drag is
+// under way, the aids of a drag, the arrow's keys, the rule for a lost release
+// and the bookkeeping of the ticks. Form1 holds one of these (made in
 // picking/gestures.cpp); window/ never looks inside.
 
 #include "colour/colour_value.h"
 #include "drag_aids.h"
+#include "drag_flag.h"
 #include "keyboard_drag.h"
 #include "lost_release.h"
 #include "platform/colour_picker.h"
+#include "platform/repaint_watch.h"
 #include "platform/screen.h"
 
 class QWidget;
@@ -41,21 +43,26 @@ struct PickState;
 [[nodiscard]] bool Covers(const QWidget& box, platform::ScreenPoint at);
 
 struct PickState {
-    PickState(platform::Screen& read, platform::PictureBox& arrowBox, QWidget& window)
-        : screen(read), aids(read, arrowBox, window), keys(read, arrowBox) {}
+    PickState(platform::Screen& read, platform::PictureBox& arrowBox, QWidget& window,
+              platform::RepaintWatcher watchRepaints)
+        : screen(read),
+          aids(read, arrowBox, window, drag, std::move(watchRepaints)),
+          keys(read, arrowBox, drag, aids) {}
 
     // A press on the arrow (again, for a second button) and the drag's end
-    // (picking/gestures.cpp); the screen hears of each drag once.
+    // (picking/gestures.cpp): the one place where the drag flag changes, and
+    // so where the screen, the aids and the keys hear of it. The screen hears
+    // of each drag once.
     void BeginDrag();
     void EndDrag();
+    [[nodiscard]] bool Dragging() const { return drag.UnderWay(); }
 
     platform::Screen& screen;
+    DragFlag drag;
     DragAids aids;
-    // After the aids: it filters the arrow's keys before they do.
     KeyboardDrag keys;
     LostRelease lostRelease;
     Reading lastRead;  // the latest tick's
-    bool dragging = false;
     // Set while a sample lets pending events (and so timer ticks) through.
     bool sampling = false;
     // Presses and releases that Picture1 has had.

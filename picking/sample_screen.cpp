@@ -16,7 +16,7 @@ namespace {
 
 // A drag's reads lead a screen that captures as the pointer moves.
 platform::ReadKind KindOfRead(const PickState& pick) {
-    return pick.dragging ? platform::ReadKind::Drag : platform::ReadKind::Pointer;
+    return pick.Dragging() ? platform::ReadKind::Drag : platform::ReadKind::Pointer;
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void Form1::SampleScreen() {
     if (!sample.Readable()) {
         // Where only our own windows can be read, a drag that leaves them shows
         // the colour it began with rather than the last of ours it crossed.
-        if (pick_->dragging && screen_.Reaches() == platform::Reach::OwnWindowsOnly) {
+        if (pick_->Dragging() && screen_.Reaches() == platform::Reach::OwnWindowsOnly) {
             ShowPickedColour(pick_->colourBeforeDrag);
         }
         return;

@@ -6,6 +6,7 @@
 #include "platform/portal/colour_picker.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/own_window_screen.h"
+#include "platform/x11/repaint_watch.h"
 #include "platform/x11/screen.h"
 
 #ifdef TINTOVO_WLROOTS_SCREEN
@@ -37,6 +38,11 @@ std::optional<Platform> LoadPlatform() {
     }
     if (X11Screen::RootReadable(*platform.x)) {
         platform.screen = std::make_unique<X11Screen>(*platform.x);
+        // The root is read, so what the magnifier uncovers shows its old
+        // picture until it is repainted.
+        platform.watchRepaints = [x = platform.x.get()](RepaintWatch::Repainted repainted) {
+            return RepaintWatching{true, WatchRootRepaints(*x, std::move(repainted))};
+        };
     } else {
 #ifdef TINTOVO_WLROOTS_SCREEN
         // Our own Wayland connection to the desktop: where the compositor lets us

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "colour_picker.h"
+#include "repaint_watch.h"
 #include "screen.h"
 
 namespace platform {
@@ -29,6 +30,9 @@ struct Platform {
     std::unique_ptr<X11Connection> x;
     std::unique_ptr<Screen> screen;
     std::unique_ptr<ColourPicker> desktopPicker;  // null where the screen reads everywhere
+    // The repaints of `screen`, where a window that the magnifier uncovers can
+    // keep its old picture (an X server's root is read); empty elsewhere.
+    RepaintWatcher watchRepaints;
 };
 
 // Run once QGuiApplication exists.

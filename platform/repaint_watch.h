@@ -5,8 +5,9 @@
 // server meanwhile. A repaint watch reports the rectangles of the screen that
 // have been drawn since, each with where it falls among our own requests, so
 // that a place we uncovered is known again once it has been repainted. An X
-// server whose root we read reports them (its DAMAGE extension); elsewhere,
-// XWayland among them, no old picture stays and there is no watch.
+// server whose root we read reports them (its DAMAGE extension,
+// platform/x11/repaint_watch.h); elsewhere, XWayland among them, no old
+// picture stays and there is no watch.
 
 #include <cstdint>
 #include <functional>
@@ -49,8 +50,10 @@ struct RepaintWatching {
     std::unique_ptr<RepaintWatch> watch;
 };
 
-// The watch of the screen of Qt's own X connection, reporting to `repainted`
-// on the UI thread.
-[[nodiscard]] RepaintWatching WatchRepaints(RepaintWatch::Repainted repainted);
+// Starts watching the repaints of the screen that the loader chose
+// (platform/platform_loader.h), reporting to `repainted` on the UI thread. It
+// is asked at the first drag that would show the magnifier, not at start-up.
+// An empty one stands for a screen where no old picture stays.
+using RepaintWatcher = std::function<RepaintWatching(RepaintWatch::Repainted repainted)>;
 
 }  // namespace platform

@@ -147,8 +147,9 @@ Control* Form1::Made(window::RowFor<Control> at) {
     return control;
 }
 
-Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker)
-    : screen_(screen), desktopPicker_(desktopPicker) {
+Form1::Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker,
+             platform::RepaintWatcher watchRepaints)
+    : screen_(screen), desktopPicker_(desktopPicker), watchRepaints_(std::move(watchRepaints)) {
     setWindowTitle(QStringLiteral("Tintovo 3.0 by Quarnel"));
     setWindowIcon(QIcon(QPixmap(tintovo_xpm)));
     // A fixed window with minimise and close but no maximise.

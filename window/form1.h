@@ -27,6 +27,7 @@
 #include "colour/colour_value.h"
 #include "colour/held_strip.h"
 #include "platform/colour_picker.h"
+#include "platform/repaint_watch.h"
 
 class QGroupBox;
 class QLabel;
@@ -56,8 +57,11 @@ class Form1 final : public QWidget {
 
 public:
     // Picks read pixels from `screen`; where it cannot read them, a drop asks
-    // `desktopPicker`, if there is one. Both must outlive the window.
-    explicit Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker = nullptr);
+    // `desktopPicker`, if there is one. Both must outlive the window. The
+    // magnifier keeps clear of its old pictures through `watchRepaints`, where
+    // the screen has them (as the platform loader gives all three).
+    explicit Form1(platform::Screen& screen, platform::ColourPicker* desktopPicker = nullptr,
+                   platform::RepaintWatcher watchRepaints = {});
 
     // --- State ----------------------------------------------------------------
     // While true, every slider change repaints the related strip.
@@ -139,6 +143,7 @@ private:
 
     platform::Screen& screen_;
     platform::ColourPicker* desktopPicker_ = nullptr;
+    platform::RepaintWatcher watchRepaints_;
     struct PickStateDeleter {
         void operator()(picking::PickState* state) const;
     };

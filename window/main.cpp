@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "tintovo: cannot start: needs an X11 or XWayland display\n");
         return EXIT_FAILURE;
     }
-    Form1 form(*platform->screen, platform->desktopPicker.get());
+    Form1 form(*platform->screen, platform->desktopPicker.get(), platform->watchRepaints);
     platform::QuitWhenWindowDestroyed(form);
     form.show();
     return application.exec();

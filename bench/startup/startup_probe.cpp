@@ -37,7 +37,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/xcb_reply.h"
+#include "platform/x11/reply.h"
 
 extern char** environ;
 
@@ -55,7 +55,7 @@ struct Expect {
     std::uint32_t colour;
 };
 
-using xtest::ReplyPtr;
+using platform::ReplyPtr;
 
 [[noreturn]] void Fail(const std::string& why) {
     std::fprintf(stderr, "startup_probe: %s\n", why.c_str());

@@ -46,8 +46,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/x11/reply.h"
 #include "support/x_window_named.h"
-#include "support/xcb_reply.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -56,7 +56,7 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
-using xtest::ReplyPtr;
+using platform::ReplyPtr;
 
 constexpr std::string_view kCaption = "Tintovo 3.0 by Quarnel";
 // Centres of the arrow's box (Picture1) and of the swatch (PicColorDis), in client pixels.

@@ -37,8 +37,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11/reply.h"
 #include "support/x_window_named.h"
-#include "support/xcb_reply.h"
 
 extern char** environ;
 
@@ -74,7 +74,7 @@ constexpr int kFloorSize = 40;
     return (place * 0x9E3779u) & 0xFFFFFFu;
 }
 
-using xtest::ReplyPtr;
+using platform::ReplyPtr;
 
 class Display {
 public:

@@ -20,16 +20,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11/reply.h"
 #include "support/real_program.h"
 #include "support/x_keyboard.h"
 #include "support/x_session.h"
-#include "support/xcb_reply.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-using xtest::Own;
+using platform::Own;
 
 xcb_atom_t Atom(xcb_connection_t* c, std::string_view name) {
     auto reply = Own(xcb_intern_atom_reply(

@@ -2,15 +2,13 @@
 // window, which hears of every drawing on the screen. On the same connection
 // as the magnifier's own requests, each report's request number tells whether
 // the drawing came after the magnifier moved away.
-#include "platform/repaint_watch.h"
+#include "repaint_watch.h"
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <cstdlib>
 
 #include "reply.h"
 
@@ -83,42 +81,21 @@ private:
 
 }  // namespace
 
-RepaintWatching WatchRepaints(RepaintWatch::Repainted repainted) {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+std::unique_ptr<RepaintWatch> WatchRootRepaints(X11Connection& x,
+                                                RepaintWatch::Repainted repainted) {
+    xcb_connection_t* connection = x.Get();
     if (connection == nullptr) {
-        return {};
-    }
-    // The magnifier shows on the X screen that Qt opened, which DISPLAY names.
-    char* host = nullptr;
-    int display = 0;
-    int number = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &number) == 0) {
-        number = 0;
-    }
-    std::free(host);
-    auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < number && screen.rem > 1; ++i) {
-        xcb_screen_next(&screen);
-    }
-    // An old picture reaches a read only where the screen is read from the root.
-    // XWayland refuses that read (the program reads a Wayland desktop some other
-    // way, if at all), and its compositor repaints from every window's own buffer.
-    const xcb_window_t root = screen.data->root;
-    if (!TakeReply(xcb_get_image_reply, connection,
-                   xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, 0, 0, 1, 1, ~0u))) {
-        return {};
+        return nullptr;
     }
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection, &xcb_damage_id);
     // The extension answers nothing else until its version has been asked.
     if (damage == nullptr || damage->present == 0 ||
         !TakeReply(xcb_damage_query_version_reply, connection,
                    xcb_damage_query_version(connection, 1, 1))) {
-        return {true, nullptr};
+        return nullptr;
     }
-    return {true, std::make_unique<X11RepaintWatch>(connection, root, damage->first_event,
-                                                    std::move(repainted))};
+    return std::make_unique<X11RepaintWatch>(connection, x.RootOf(x.DefaultScreen()).window,
+                                             damage->first_event, std::move(repainted));
 }
 
 }  // namespace platform

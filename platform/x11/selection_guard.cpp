@@ -20,8 +20,6 @@ namespace platform {
 
 namespace {
 
-// A requestor asks for a handful of forms; a longer list is refused unread.
-constexpr std::uint32_t kMostPairs = 64;
 // What one second's MULTIPLE requests may cost us and the server: one unit a
 // request and one a pair. A burst beyond it is refused until the next second.
 constexpr int kWorkPerSecond = 4096;
@@ -204,7 +202,7 @@ private:
         const ReplyPtr<xcb_get_property_reply_t> reply =
             TakeReply(xcb_get_property_reply, c_,
                       xcb_get_property(c_, 0, request.requestor, request.property,
-                                       XCB_GET_PROPERTY_TYPE_ANY, 0, 2 * kMostPairs));
+                                       XCB_GET_PROPERTY_TYPE_ANY, 0, 2 * kMostSelectionPairs));
         if (!reply || reply->type != atoms_[kAtomPair] || reply->format != 32 ||
             reply->bytes_after != 0) {
             return std::nullopt;

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
+
+// The most pairs of forms that one MULTIPLE request may ask for; a longer list
+// is refused unread.
+inline constexpr std::uint32_t kMostSelectionPairs = 64;
 
 // Another X client asks for the clipboard (or the primary selection) in several
 // forms at once with a MULTIPLE request, which names its forms as pairs of atoms

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "colour/copy_forms.h"
+#include "picking/lost_release.h"
 #include "picking/magnifier.h"
+#include "picking/magnifier_placement.h"
 #include "platform/geometry.h"
 #include "platform/widgets/picture_box.h"
 #include "platform/widgets/scroll_bar.h"
@@ -27,8 +29,15 @@ namespace {
 
 using colour::ColorValue;
 using colour::Compose;
+using platform::kAreaRadius;
+using platform::kAreaSide;
 using platform::kInvalidPixel;
 using platform::ScreenPoint;
+
+// The magnifier and the arrow at scale 1, as the tests' screen is, with the
+// magnifier's cells alone (no text band).
+const picking::MagnifierSize kMagnifier = picking::MagnifierSizeFor(1.0);
+constexpr picking::PointerImage kArrow{};
 
 // Every pixel of the screen a colour of its own.
 ColorValue Unique(ScreenPoint p) {
@@ -67,20 +76,25 @@ TEST_F(AidsTest, MagnifierShowsTheAreaOfTheTicksOneReadBesideThePointer) {
     picking::Magnifier& m = *Magnifier();
     QTRY_COMPARE(m.Shown().centre, at);
     EXPECT_EQ(Swatch(), Unique(at));
-    for (int dy = -5; dy <= 5; ++dy) {
-        for (int dx = -5; dx <= 5; ++dx) {
+    for (int dy = -kAreaRadius; dy <= kAreaRadius; ++dy) {
+        for (int dx = -kAreaRadius; dx <= kAreaRadius; ++dx) {
             ASSERT_EQ(m.Shown().At(dx, dy), Unique({at.x + dx, at.y + dy})) << dx << "," << dy;
         }
     }
-    // Painted 8 to a pixel inside a one-pixel frame: the centre cell's middle.
-    EXPECT_EQ(m.Picture().pixelColor(1 + 5 * 8 + 4, 1 + 5 * 8 + 4).rgb() & 0xFFFFFF,
+    // Painted a cell to a pixel inside the frame: the centre cell's middle.
+    const int middle = kMagnifier.frame + kAreaRadius * kMagnifier.cell + kMagnifier.cell / 2;
+    EXPECT_EQ(m.Picture().pixelColor(middle, middle).rgb() & 0xFFFFFF,
               QColor(Unique(at) & 255, (Unique(at) >> 8) & 255, Unique(at) >> 16).rgb() & 0xFFFFFF);
     // No second read for the magnifier: one pixel read per sample.
     EXPECT_EQ(screen.Reads(), screen.ContextsAcquired());
 
     const QRect place = m.geometry();
-    EXPECT_FALSE(place.intersects(QRect(at.x - 15, at.y - 7, 32, 32))) << "covers the arrow";
-    EXPECT_FALSE(place.intersects(QRect(at.x - 5, at.y - 5, 11, 11))) << "covers the area";
+    EXPECT_FALSE(place.intersects(
+        QRect(at.x - kArrow.hotX, at.y - kArrow.hotY, kArrow.width, kArrow.height)))
+        << "covers the arrow";
+    EXPECT_FALSE(
+        place.intersects(QRect(at.x - kAreaRadius, at.y - kAreaRadius, kAreaSide, kAreaSide)))
+        << "covers the area";
     EXPECT_TRUE(m.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(m.windowFlags().testFlag(Qt::WindowTransparentForInput));
     EXPECT_TRUE(m.testAttribute(Qt::WA_ShowWithoutActivating));
@@ -99,12 +113,13 @@ TEST_F(AidsTest, OffTheScreenTheAreaIsEmptyAndTheReadStaysExact) {
                 Magnifier()->Shown().centre == corner);
     const platform::PixelArea& area = Magnifier()->Shown();
     EXPECT_EQ(area.At(0, 0), Unique(corner));
-    EXPECT_EQ(area.At(-5, 5), Unique({794, 5}));
+    EXPECT_EQ(area.At(-kAreaRadius, kAreaRadius),
+              Unique({corner.x - kAreaRadius, corner.y + kAreaRadius}));
     EXPECT_EQ(area.At(1, 0), kInvalidPixel);
     EXPECT_EQ(area.At(0, -1), kInvalidPixel);
     EXPECT_EQ(Swatch(), Unique(corner));
     // It turned to the left of the arrow and stayed on the screen.
-    EXPECT_LE(Magnifier()->geometry().right(), corner.x - 15);
+    EXPECT_LE(Magnifier()->geometry().right(), corner.x - kArrow.hotX);
     EXPECT_GE(Magnifier()->geometry().top(), 0);
 }
 
@@ -139,6 +154,57 @@ TEST_F(AidsTest, ArrowKeysNudgeThePointerDuringADragAndTheDropTakesTheLastPixel)
     Key(Qt::Key_Right);
     EXPECT_EQ(red->value(), before + 1);
     EXPECT_EQ(screen.GetCursorPos().at, at);
+}
+
+// The keys that reach a control, as it receives them.
+class KeysReceived final : public QObject {
+public:
+    explicit KeysReceived(QWidget& control) { control.installEventFilter(this); }
+    std::vector<int> keys;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            keys.push_back(static_cast<const QKeyEvent*>(event)->key());
+        }
+        return false;
+    }
+};
+
+// During a drag the keys come to the arrow wherever the focus is, and each is
+// taken by the first that wants it: Space and Return only by a drag that the
+// keys hold, the arrow keys by nudging, and every other key goes on to the
+// focused control as it would without the drag.
+TEST_F(AidsTest, DuringAMouseDragTheArrowKeysNudgeAndTheOthersReachTheFocusedControl) {
+    const ScreenPoint at{500, 420};
+    ASSERT_NO_FATAL_FAILURE(StartDragAt(at));
+    QWidget* text2 = Line("Text2");
+    text2->setFocus();
+    ASSERT_TRUE(text2->hasFocus());
+    const KeysReceived received(*text2);
+    struct Step {
+        Qt::Key key;
+        bool reachesText2;
+        int dx;
+    };
+    const Step steps[] = {{Qt::Key_A, true, 0},      {Qt::Key_Right, false, 1},
+                          {Qt::Key_Space, true, 0},  {Qt::Key_Return, true, 0},
+                          {Qt::Key_Left, false, -1}, {Qt::Key_Home, true, 0}};
+    std::vector<int> expected;
+    ScreenPoint now = at;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QTest::toString(step.key));
+        Key(step.key);
+        if (step.reachesText2) {
+            expected.push_back(step.key);
+        }
+        now.x += step.dx;
+        EXPECT_EQ(received.keys, expected);
+        EXPECT_EQ(screen.GetCursorPos().at, now);
+        EXPECT_TRUE(Timer()->isActive()) << "a key ended a drag that a button holds";
+    }
+    ReleaseArrow();
+    EXPECT_FALSE(Timer()->isActive());
 }
 
 TEST_F(AidsTest, NudgingStopsAtTheScreensEdge) {
@@ -211,9 +277,10 @@ TEST_F(AidsTest, MagnifierShowsThePickedColoursHtmlUnderItsCells) {
     const QImage first = band();
     ASSERT_FALSE(first.isNull());
     // Below the cells, inside the frame, and tall enough for a line of the font.
-    EXPECT_EQ(Magnifier()->Band().top(), 1 + 11 * 8);
+    EXPECT_EQ(Magnifier()->Band().top(), kMagnifier.frame + kAreaSide * kMagnifier.cell);
     EXPECT_GE(Magnifier()->Band().height(), QFontMetrics(form.font()).height());
-    EXPECT_EQ(Magnifier()->Picture().height(), 1 + 11 * 8 + Magnifier()->Band().height() + 1);
+    EXPECT_EQ(Magnifier()->Picture().height(), kMagnifier.frame + kAreaSide * kMagnifier.cell +
+                                                   Magnifier()->Band().height() + kMagnifier.frame);
     EXPECT_EQ(Magnifier()->geometry().height(), Magnifier()->Picture().height());
     EXPECT_EQ(first, written(first, Unique(at))) << "not the text of " << Unique(at);
     EXPECT_NE(first, written(first, Unique({at.x + 1, at.y})));
@@ -408,7 +475,7 @@ protected:
         } else {
             const long reads = screen.ContextsAcquired();
             ASSERT_TRUE(QTest::qWaitFor([&] { return screen.ContextsAcquired() >= reads + 5; }));
-            QTest::qWait(2 * 250);  // longer than a lost release waits
+            QTest::qWait(static_cast<int>(2 * picking::LostRelease::kWait.count()));
         }
     }
 };

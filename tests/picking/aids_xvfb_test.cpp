@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "picking/lost_release.h"
+#include "picking/magnifier_placement.h"
+#include "platform/pixel_area.h"
 #include "support/case_name.h"
 #include "support/real_program.h"
 #include "support/x_keyboard.h"
@@ -33,10 +36,12 @@ using xtest::WindowPlace;
 constexpr const char* kMagnifier = "Tintovo magnifier";
 constexpr int kScreenWidth = 1280;  // run-with-xvfb's default screen
 constexpr int kScreenHeight = 1024;
-// 11 x 11 cells of 8 pixels in a one-pixel frame at scale 1, each scaled with the rest.
-constexpr int kCell = 8;
-constexpr int kFrame = 1;
-constexpr int kRadius = 5;
+// The magnifier's cells and frame at scale 1, each scaled with the rest.
+const int kCell = picking::MagnifierSizeFor(1.0).cell;
+const int kFrame = picking::MagnifierSizeFor(1.0).frame;
+constexpr int kRadius = platform::kAreaRadius;
+// The arrow at scale 1.
+constexpr picking::PointerImage kArrow{};
 
 constexpr Rgb kEven{255, 0, 128};
 constexpr Rgb kOdd{0, 200, 64};
@@ -327,18 +332,21 @@ TEST_P(ProgramMagnifier, ShowsThePixelUnderTheTipBesideThePointerAndGoesAtTheDro
     EXPECT_GE(m->height, Side() + 10 * scale_);
     EXPECT_LE(m->height, Side() + 30 * scale_);
 
-    // Wholly on the screen, clear of the arrow (32 x 32, tip at 15, 7, scaled)
+    // Wholly on the screen, clear of the arrow (scaled)
     // and of the pixels around the tip.
     const int s = scale_;
     EXPECT_GE(m->x, 0);
     EXPECT_GE(m->y, 0);
     EXPECT_LE(m->x + m->width, kScreenWidth);
     EXPECT_LE(m->y + m->height, kScreenHeight);
-    EXPECT_FALSE(Overlap(*m, c.tip.x - 15 * s, c.tip.y - 7 * s, 32 * s, 32 * s))
+    EXPECT_FALSE(Overlap(*m, c.tip.x - kArrow.hotX * s, c.tip.y - kArrow.hotY * s, kArrow.width * s,
+                         kArrow.height * s))
         << "covers the arrow";
-    EXPECT_FALSE(Overlap(*m, c.tip.x - kRadius, c.tip.y - kRadius, 11, 11))
+    EXPECT_FALSE(
+        Overlap(*m, c.tip.x - kRadius, c.tip.y - kRadius, platform::kAreaSide, platform::kAreaSide))
         << "covers the pixels around the tip";
-    EXPECT_EQ(m->x + m->width <= c.tip.x - 15 * s, c.turnsLeft) << "on the wrong side, at " << m->x;
+    EXPECT_EQ(m->x + m->width <= c.tip.x - kArrow.hotX * s, c.turnsLeft)
+        << "on the wrong side, at " << m->x;
 
     // Every cell shows its pixel of the board, or the empty chequer off the
     // screen, once the magnifier has painted at its place; the frame and the
@@ -501,7 +509,8 @@ TEST_F(NoRepaintReports, NoMagnifierAndADropWhereItWouldBeTakesTheWindowsColour)
 
 // Beside the window, the magnifier goes where it leaves the window uncovered.
 TEST_F(ProgramAids, TheMagnifierKeepsOffOurWindow) {
-    const WindowPlace window{xtest::kClient.x, xtest::kClient.y, 197, 194};
+    const WindowPlace window{xtest::kClient.x, xtest::kClient.y, testsupport::kWindowWidth,
+                             testsupport::kWindowHeight};
     const Rgb desktop{173, 216, 230};
     x.SetRootColour(desktop);
     ASSERT_NO_FATAL_FAILURE(StartDrag());
@@ -650,8 +659,8 @@ TEST_P(ProgramKeyboard, PicksThePixelTheKeysEndOn) {
         return cursor && cursor->width == 32 && cursor->xhot == 15 && cursor->yhot == 7 &&
                cursor->At(15, 7) == 0xFF000000u;
     })) << "the pointer is not the arrow";
-    // No button holds the drag, and it goes on: a lost release drops after a quarter second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // No button holds the drag, and it goes on, past the wait after which a lost release drops.
+    std::this_thread::sleep_for(2 * picking::LostRelease::kWait);
     ASSERT_TRUE(Magnifier()) << "the drag ended without its key";
     ASSERT_FALSE(Shows(At(kArrowTip), {0, 0, 0}));
     // Escape is no cancel.

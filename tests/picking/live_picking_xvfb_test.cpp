@@ -18,10 +18,10 @@
 #include "platform/platform_loader.h"
 #include "platform/widgets/picture_box.h"
 #include "platform/widgets/scroll_bar.h"
+#include "platform/x11/reply.h"
 #include "support/form_controls.h"
 #include "support/real_program.h"
 #include "support/x_session.h"
-#include "support/xcb_reply.h"
 #include "window/form1.h"
 
 namespace {
@@ -58,7 +58,8 @@ protected:
         platform = platform::LoadPlatform();
         ASSERT_TRUE(platform.has_value());
         ASSERT_EQ(platform->desktopPicker, nullptr) << "the X server's root is not readable";
-        form = std::make_unique<Form1>(*platform->screen);
+        form = std::make_unique<Form1>(*platform->screen, platform->desktopPicker.get(),
+                                       platform->watchRepaints);
         controls.emplace(*form);
         ASSERT_TRUE(controls->ShowAndWait());
         ASSERT_EQ(form->devicePixelRatio(), scale_) << "QT_SCALE_FACTOR did not apply";
@@ -292,12 +293,12 @@ protected:
 };
 
 TEST_F(ScaledPicking, WindowDoublesAndEveryPhysicalPixelReadsExactly) {
-    auto geometry = xtest::Own(xcb_get_geometry_reply(
+    auto geometry = platform::Own(xcb_get_geometry_reply(
         x.Connection(), xcb_get_geometry(x.Connection(), static_cast<xcb_window_t>(form->winId())),
         nullptr));
     ASSERT_TRUE(geometry);
-    EXPECT_EQ(geometry->width, 2 * 197);
-    EXPECT_EQ(geometry->height, 2 * 194);
+    EXPECT_EQ(geometry->width, 2 * testsupport::kWindowWidth);
+    EXPECT_EQ(geometry->height, 2 * testsupport::kWindowHeight);
     EXPECT_EQ(geometry->x, 2 * kClient.x);
     EXPECT_EQ(geometry->y, 2 * kClient.y);
 

@@ -20,6 +20,8 @@ using testsupport::PrintTo;
 constexpr colour::ColorValue kAtRelease = colour::Compose(200, 10, 10);
 constexpr colour::ColorValue kLater = colour::Compose(10, 200, 10);
 constexpr colour::ColorValue kUnread = -1;
+// The times of the ticks below, in milliseconds, are written around the wait.
+constexpr int kWait = static_cast<int>(LostRelease::kWait.count());
 
 struct TickIn {
     int atMs;
@@ -38,42 +40,42 @@ struct LostCase {
 
 const LostCase kCases[] = {
     {"buttons_held_never_drop",
-     {{0, 1, true, kAtRelease}, {300, 1, true, kAtRelease}, {900, 1, true, kLater}},
+     {{0, 1, true, kAtRelease}, {kWait + 50, 1, true, kAtRelease}, {4 * kWait, 1, true, kLater}},
      std::nullopt},
     {"no_button_for_the_wait_drops_the_first_colour",
      {{0, 1, true, kLater},
       {10, 1, false, kAtRelease},
       {100, 1, false, kLater},
-      {259, 1, false, kLater},
-      {260, 1, false, kLater}},
+      {10 + kWait - 1, 1, false, kLater},
+      {10 + kWait, 1, false, kLater}},
      4,
      kAtRelease},
     {"unreadable_at_the_release_drops_nothing_read",
-     {{0, 1, false, kUnread}, {120, 1, false, kLater}, {250, 1, false, kLater}},
+     {{0, 1, false, kUnread}, {120, 1, false, kLater}, {kWait, 1, false, kLater}},
      2,
      kUnread},
     {"a_button_held_again_starts_the_wait_over",
      {{0, 1, false, kLater},
       {200, 1, true, kLater},
       {300, 1, false, kAtRelease},
-      {500, 1, false, kLater},
-      {550, 1, false, kLater}},
+      {300 + kWait - 50, 1, false, kLater},
+      {300 + kWait, 1, false, kLater}},
      4,
      kAtRelease},
     {"a_press_or_release_meanwhile_starts_the_wait_over",
      {{0, 1, false, kLater},
       {200, 2, false, kAtRelease},
       {300, 2, false, kLater},
-      {449, 2, false, kLater},
-      {450, 2, false, kLater}},
+      {200 + kWait - 1, 2, false, kLater},
+      {200 + kWait, 2, false, kLater}},
      4,
      kAtRelease},
     {"late_release_within_the_wait_never_drops",
      {{0, 1, false, kAtRelease},
       {100, 1, false, kAtRelease},
-      {249, 1, false, kAtRelease},
-      {260, 2, false, kLater},
-      {400, 2, true, kLater}},
+      {kWait - 1, 1, false, kAtRelease},
+      {kWait + 10, 2, false, kLater},
+      {kWait + 150, 2, true, kLater}},
      std::nullopt},
 };
 
@@ -106,7 +108,8 @@ TEST(LostReleaseRule, ResetForgetsAWaitUnderWay) {
     EXPECT_FALSE(rule.Tick(1, false, start, kAtRelease));
     rule.Reset();
     EXPECT_FALSE(rule.Tick(1, false, start + milliseconds(300), kLater));
-    EXPECT_EQ(rule.Tick(1, false, start + milliseconds(550), kAtRelease), kLater);
+    EXPECT_EQ(rule.Tick(1, false, start + milliseconds(300) + LostRelease::kWait, kAtRelease),
+              kLater);
 }
 
 }  // namespace

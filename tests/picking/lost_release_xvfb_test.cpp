@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11/reply.h"
 #include "support/real_program.h"
 #include "support/x_keyboard.h"
 #include "support/x_session.h"
-#include "support/xcb_reply.h"
 
 extern char** environ;
 
@@ -80,14 +80,14 @@ protected:
         // openbox names itself on the root once it manages the screen; a killed
         // one leaves its name behind.
         xcb_connection_t* c = x.Connection();
-        const auto atom = xtest::Own(xcb_intern_atom_reply(
+        const auto atom = platform::Own(xcb_intern_atom_reply(
             c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr));
         if (!atom) return;
         xcb_delete_property(c, x.Root(), atom->atom);
         x.Sync();
         if (posix_spawnp(&wm_, "openbox", nullptr, nullptr, argv, environ) != 0) wm_ = -1;
         const bool managing = WaitFor([&] {
-            const auto property = xtest::Own(xcb_get_property_reply(
+            const auto property = platform::Own(xcb_get_property_reply(
                 c, xcb_get_property(c, 0, x.Root(), atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
             return property && xcb_get_property_value_length(property.get()) == 4;
         });
@@ -162,7 +162,7 @@ protected:
         const auto window = xtest::ViewableWindowNamed(x, "Tintovo 3.0 by Quarnel");
         xcb_connection_t* c = x.Connection();
         const auto focus =
-            xtest::Own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            platform::Own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         return window && focus && focus->focus == window->window;
     }
 

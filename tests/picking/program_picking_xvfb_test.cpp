@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/x11/reply.h"
 #include "support/real_program.h"
 #include "support/x_session.h"
-#include "support/xcb_reply.h"
 
 namespace {
 
@@ -39,11 +39,11 @@ protected:
     // A viewable top-level window with our caption.
     bool HasWindow() {
         xcb_connection_t* c = x.Connection();
-        auto tree = xtest::Own(xcb_query_tree_reply(c, xcb_query_tree(c, x.Root()), nullptr));
+        auto tree = platform::Own(xcb_query_tree_reply(c, xcb_query_tree(c, x.Root()), nullptr));
         if (!tree) return false;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            auto name = xtest::Own(
+            auto name = platform::Own(
                 xcb_get_property_reply(c,
                                        xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME,
                                                         XCB_GET_PROPERTY_TYPE_ANY, 0, 64),

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/x11/reply.h"
 #include "support/real_program.h"
 #include "support/x_session.h"
-#include "support/xcb_reply.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST_F(Picking, DropOnTheOtherScreenReadsThatScreen) {
     const Rgb here{200, 30, 30};
     const Rgb there{30, 60, 220};
     x.ColourWindow(600, 400, 200, 200, here);
-    auto colour = xtest::Own(xcb_alloc_color_reply(
+    auto colour = platform::Own(xcb_alloc_color_reply(
         c, xcb_alloc_color(c, other.default_colormap, Wide(there.r), Wide(there.g), Wide(there.b)),
         nullptr));
     ASSERT_TRUE(colour);
@@ -109,7 +109,7 @@ TEST_F(Picking, DropOnTheOtherScreenReadsThatScreen) {
     x.Sync();
     auto onOther = [&] {
         auto reply =
-            xtest::Own(xcb_query_pointer_reply(c, xcb_query_pointer(c, other.root), nullptr));
+            platform::Own(xcb_query_pointer_reply(c, xcb_query_pointer(c, other.root), nullptr));
         return reply && reply->same_screen != 0 && reply->root_x == 700 && reply->root_y == 500;
     };
     ASSERT_TRUE(WaitFor(onOther));

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/x11/reply.h"
+
 namespace xtest {
 
 namespace {
@@ -16,7 +18,7 @@ std::optional<std::uint8_t> KeycodeOf(xcb_connection_t* c, std::uint32_t keysym)
     const xcb_setup_t* setup = xcb_get_setup(c);
     const int first = setup->min_keycode;
     const int count = setup->max_keycode - first + 1;
-    auto map = Own(xcb_get_keyboard_mapping_reply(
+    auto map = platform::Own(xcb_get_keyboard_mapping_reply(
         c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)),
         nullptr));
     if (!map) return std::nullopt;
@@ -30,7 +32,7 @@ std::optional<std::uint8_t> KeycodeOf(xcb_connection_t* c, std::uint32_t keysym)
 }
 
 xcb_atom_t Atom(xcb_connection_t* c, std::string_view name) {
-    auto reply = Own(xcb_intern_atom_reply(
+    auto reply = platform::Own(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
@@ -68,7 +70,7 @@ std::optional<std::string> ClipboardText(XSession& x) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     bool answered = false;
     while (!answered && std::chrono::steady_clock::now() < deadline) {
-        auto event = Own(xcb_poll_for_event(c));
+        auto event = platform::Own(xcb_poll_for_event(c));
         if (!event) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
@@ -78,7 +80,7 @@ std::optional<std::string> ClipboardText(XSession& x) {
         if (notify->requestor != window) continue;
         answered = true;
         if (notify->property == XCB_ATOM_NONE) break;
-        auto reply = Own(xcb_get_property_reply(
+        auto reply = platform::Own(xcb_get_property_reply(
             c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
             nullptr));
         if (reply) {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "xcb_reply.h"
+#include "platform/x11/reply.h"
 
 namespace xtest {
 
@@ -84,7 +84,7 @@ XSession::XSession() {
     if (const auto* fixes = xcb_get_extension_data(connection_, &xcb_xfixes_id);
         fixes != nullptr && fixes->present != 0) {
         // GetCursorImage needs version 1 or later announced first.
-        auto version = Own(xcb_xfixes_query_version_reply(
+        auto version = platform::Own(xcb_xfixes_query_version_reply(
             connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
         xfixes_ = version && version->major_version >= 1;
     }
@@ -104,11 +104,11 @@ void XSession::Sync() {
 std::uint32_t XSession::PixelValue(Rgb colour) const {
     // As xsetroot and other X clients ask for #RRGGBB: each channel in the top byte of 16 bits.
     auto wide = [](int level) { return static_cast<std::uint16_t>(level << 8); };
-    auto reply =
-        Own(xcb_alloc_color_reply(connection_,
-                                  xcb_alloc_color(connection_, screen_->default_colormap,
-                                                  wide(colour.r), wide(colour.g), wide(colour.b)),
-                                  nullptr));
+    auto reply = platform::Own(
+        xcb_alloc_color_reply(connection_,
+                              xcb_alloc_color(connection_, screen_->default_colormap,
+                                              wide(colour.r), wide(colour.g), wide(colour.b)),
+                              nullptr));
     return reply ? reply->pixel : 0;
 }
 
@@ -178,7 +178,7 @@ void XSession::SetRootColour(Rgb colour) {
 
 void XSession::SetResources(const std::string& resources) {
     const char name[] = "RESOURCE_MANAGER";
-    auto atom = Own(xcb_intern_atom_reply(
+    auto atom = platform::Own(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr));
     if (!atom) return;
     if (resources.empty()) {
@@ -192,11 +192,11 @@ void XSession::SetResources(const std::string& resources) {
 }
 
 std::vector<Rgb> XSession::Row(int x, int y, int width) {
-    auto image =
-        Own(xcb_get_image_reply(connection_,
-                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root,
-                                              Coord(x), Coord(y), Extent(width), 1, ~0u),
-                                nullptr));
+    auto image = platform::Own(
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root,
+                                          Coord(x), Coord(y), Extent(width), 1, ~0u),
+                            nullptr));
     const int bytesPerPixel = bitsPerPixel_ / 8;
     if (!image || xcb_get_image_data_length(image.get()) < width * bytesPerPixel) return {};
     const std::uint8_t* data = xcb_get_image_data(image.get());
@@ -211,7 +211,7 @@ std::vector<Rgb> XSession::Row(int x, int y, int width) {
         pixels.push_back(value & (visual_->red_mask | visual_->green_mask | visual_->blue_mask));
     }
     // What the server itself says each pixel shows, by the top byte of each channel.
-    auto colours = Own(xcb_query_colors_reply(
+    auto colours = platform::Own(xcb_query_colors_reply(
         connection_,
         xcb_query_colors(connection_, screen_->default_colormap,
                          static_cast<std::uint32_t>(pixels.size()), pixels.data()),
@@ -232,7 +232,7 @@ std::optional<Rgb> XSession::PixelAt(int x, int y) {
 }
 
 Point XSession::PointerPos() {
-    auto reply = Own(xcb_query_pointer_reply(
+    auto reply = platform::Own(xcb_query_pointer_reply(
         connection_, xcb_query_pointer(connection_, screen_->root), nullptr));
     if (!reply) return {-1, -1};
     return {reply->root_x, reply->root_y};
@@ -273,7 +273,7 @@ void XSession::ReleaseAll() {
 
 std::optional<CursorImage> XSession::Cursor() {
     if (!xfixes_) return std::nullopt;
-    auto reply = Own(xcb_xfixes_get_cursor_image_reply(
+    auto reply = platform::Own(xcb_xfixes_get_cursor_image_reply(
         connection_, xcb_xfixes_get_cursor_image(connection_), nullptr));
     if (!reply) return std::nullopt;
     CursorImage image{reply->width, reply->height, reply->xhot, reply->yhot, {}};

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "xcb_reply.h"
+#include "platform/x11/reply.h"
 
 namespace xtest {
 
@@ -29,14 +29,14 @@ struct WindowPlace {
                                                                     std::string_view name,
                                                                     xcb_window_t parent,
                                                                     int depth = 2) {
-    auto tree = Own(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+    auto tree = platform::Own(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
     if (!tree) return std::nullopt;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        auto attributes = Own(
+        auto attributes = platform::Own(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        auto title = Own(xcb_get_property_reply(
+        auto title = platform::Own(xcb_get_property_reply(
             c,
             xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
             nullptr));
@@ -45,8 +45,8 @@ struct WindowPlace {
                 static_cast<const char*>(xcb_get_property_value(title.get())),
                 static_cast<std::size_t>(xcb_get_property_value_length(title.get()))) == name) {
             auto geometry =
-                Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
-            auto onRoot = Own(xcb_translate_coordinates_reply(
+                platform::Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
+            auto onRoot = platform::Own(xcb_translate_coordinates_reply(
                 c, xcb_translate_coordinates(c, children[i], root, 0, 0), nullptr));
             if (!geometry || !onRoot) continue;
             return WindowPlace{onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height,

@@ -21,20 +21,21 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11/reply.h"
+#include "platform/x11/selection_guard.h"
 #include "support/case_name.h"
 #include "support/real_program.h"
 #include "support/x_keyboard.h"
 #include "support/x_session.h"
-#include "support/xcb_reply.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using platform::Own;
 using testsupport::PrintTo;
 using xtest::kArrowTip;
 using xtest::kSwatch;
 using xtest::OnScreen;
-using xtest::Own;
 using xtest::Point;
 using xtest::Rgb;
 using xtest::WaitFor;
@@ -333,8 +334,9 @@ TEST_F(Clipboard, UnknownFormFailsAlone) {
 // A requestor asks for a few forms at once; a list of more than 64 pairs is
 // refused whole, unread.
 TEST_F(Clipboard, AtMostSixtyFourPairs) {
+    constexpr int kMost = static_cast<int>(platform::kMostSelectionPairs);
     Requestor client(x.Connection());
-    for (const int pairs : {64, 65}) {
+    for (const int pairs : {kMost, kMost + 1}) {
         SCOPED_TRACE(pairs);
         std::vector<xcb_atom_t> atoms;
         for (int i = 0; i < pairs; ++i) {
@@ -343,8 +345,8 @@ TEST_F(Clipboard, AtMostSixtyFourPairs) {
         }
         client.SetRequest(Shape::Pairs, atoms);
         const Requestor::Answers answers = client.AskMultiple(client.clipboard);
-        EXPECT_EQ(answers.converted, pairs <= 64 ? 1 : 0);
-        EXPECT_EQ(answers.refused, pairs <= 64 ? 0 : 1);
+        EXPECT_EQ(answers.converted, pairs <= kMost ? 1 : 0);
+        EXPECT_EQ(answers.refused, pairs <= kMost ? 0 : 1);
     }
     ExpectAliveAndServing();
 }

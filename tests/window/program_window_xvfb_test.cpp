@@ -16,16 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/x11/reply.h"
 #include "support/arrow_picture.h"
 #include "support/real_program.h"
 #include "support/window_origin.h"
 #include "support/x_keyboard.h"
 #include "support/x_session.h"
-#include "support/xcb_reply.h"
 
 namespace {
 
-using xtest::Own;
+using platform::Own;
 using xtest::Rgb;
 using xtest::WaitFor;
 using namespace std::chrono_literals;
@@ -103,7 +103,7 @@ protected:
         return out.empty() ? "(none)" : out;
     }
 
-    xtest::ReplyPtr<xcb_get_property_reply_t> property(xcb_window_t w, xcb_atom_t name) {
+    platform::ReplyPtr<xcb_get_property_reply_t> property(xcb_window_t w, xcb_atom_t name) {
         return Own(xcb_get_property_reply(
             conn_, xcb_get_property(conn_, 0, w, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 16),
             nullptr));

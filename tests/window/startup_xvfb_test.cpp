@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/x11/reply.h"
 #include "support/case_name.h"
 #include "support/real_program.h"
 #include "support/x_session.h"
-#include "support/xcb_reply.h"
 
 namespace {
 
@@ -168,14 +168,14 @@ TEST(WindowDestroyed, EndsTheProgramWithSuccess) {
     ASSERT_EQ(program.Start(x), "");
     // Our top-level window: the child of the root whose area holds the client corner.
     xcb_connection_t* c = x.Connection();
-    auto tree = xtest::Own(xcb_query_tree_reply(c, xcb_query_tree(c, x.Root()), nullptr));
+    auto tree = platform::Own(xcb_query_tree_reply(c, xcb_query_tree(c, x.Root()), nullptr));
     ASSERT_TRUE(tree);
     xcb_window_t window = XCB_NONE;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         auto geometry =
-            xtest::Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
-        auto attributes = xtest::Own(
+            platform::Own(xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
+        auto attributes = platform::Own(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
         if (geometry && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
             geometry->x == xtest::kClient.x && geometry->y == xtest::kClient.y) {
