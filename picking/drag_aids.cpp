@@ -78,7 +78,11 @@ platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPo
     if (active_ && MagnifierCovers(at)) {
         return {};
     }
-    platform::Sample sample = dc.Read(at, active_ && magnifierOn_);
+    return WithoutLeftBehind(dc.Read(at, active_ && magnifierOn_), at);
+}
+
+platform::Sample DragAids::WithoutLeftBehind(platform::Sample sample,
+                                             platform::ScreenPoint at) const {
     if (left_.Empty()) {
         return sample;
     }
@@ -144,6 +148,21 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
     }
     place_ = *place;
     refusedAt_ = Refused(area.centre) ? std::optional(area.centre) : std::nullopt;
+    if (!refusedAt_ || (readAfterMove_ && readAfterMove_->read.at != *refusedAt_)) {
+        readAfterMove_.reset();
+    }
+    if (wasOver && refusedAt_ && repaints_) {
+        ReadAsItMoved(*refusedAt_);
+    }
+}
+
+void DragAids::ReadAsItMoved(platform::ScreenPoint at) {
+    // After the requests that moved the magnifier, on the same connection: the
+    // server carries out the read once it has painted every background that
+    // the move uncovered, and reports those repaints before it answers.
+    const platform::RepaintWatch::Mark before = repaints_->MarkNow();
+    const platform::ScreenDC dc = screen_.GetDC();
+    readAfterMove_ = ReadAfterMove{{at, dc.Read(at, true)}, before};
 }
 
 void DragAids::End() {
@@ -152,6 +171,7 @@ void DragAids::End() {
     }
     active_ = false;
     refusedAt_.reset();
+    readAfterMove_.reset();
     arrowBox_.releaseKeyboard();
     HideMagnifier();
     if (repaints_ && left_.Empty()) {
@@ -180,9 +200,21 @@ void DragAids::LeaveMagnifiersPlace() {
 
 void DragAids::Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
     left_.Repainted(rect, after);
+    // Drawn after the read as the magnifier moved: that read may hold what was there before.
+    if (readAfterMove_ && !platform::AtOrAfter(readAfterMove_->before, after)) {
+        readAfterMove_.reset();
+    }
     if (active_ && refusedAt_ && !Refused(*refusedAt_)) {
         refusedAt_.reset();
+        // Every repaint so far came before that read: what it found is there
+        // now, but for the places still left behind.
+        if (readAfterMove_ && readAfterMove_->read.sample.Readable()) {
+            const UncoveredRead& read = readAfterMove_->read;
+            uncoveredRead_ = UncoveredRead{read.at, WithoutLeftBehind(read.sample, read.at)};
+        }
+        readAfterMove_.reset();
         emit Uncovered();
+        uncoveredRead_.reset();
     }
     // Nothing left to watch once the drag is over and all it left is repainted.
     if (!active_ && left_.Empty()) {

@@ -56,6 +56,17 @@ public:
 
     [[nodiscard]] bool Active() const { return active_; }
 
+    // What lay under the magnifier, read as it moved off the pointer: while
+    // Uncovered is being emitted, the read of the refused point when that read
+    // came after the place was repainted, and so holds what is there now.
+    struct UncoveredRead {
+        platform::ScreenPoint at;
+        platform::Sample sample;
+    };
+    [[nodiscard]] const std::optional<UncoveredRead>& ReadOnUncovering() const {
+        return uncoveredRead_;
+    }
+
 signals:
     // The point of the last refused read is no longer covered: read it again
     // now rather than at the next tick.
@@ -69,8 +80,14 @@ private:
     // Before the magnifier moves away or hides: its place may keep its picture.
     void LeaveMagnifiersPlace();
     void Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after);
+    // Right after the magnifier has moved off `at`, in the same request stream.
+    void ReadAsItMoved(platform::ScreenPoint at);
     [[nodiscard]] bool MagnifierCovers(platform::ScreenPoint at) const;
     [[nodiscard]] bool Refused(platform::ScreenPoint at) const;
+    // `sample` read at `at`, with the pixels that lie where the magnifier has
+    // been and may still show its picture marked as not read.
+    [[nodiscard]] platform::Sample WithoutLeftBehind(platform::Sample sample,
+                                                     platform::ScreenPoint at) const;
 
     platform::Screen& screen_;
     platform::PictureBox& arrowBox_;
@@ -93,6 +110,17 @@ private:
     std::optional<platform::ScreenPoint> cameFrom_;
     // Where the latest tick's read was refused, until it is uncovered.
     std::optional<platform::ScreenPoint> refusedAt_;
+    // The read at refusedAt_ sent right after the magnifier moved off it; its
+    // pixels are what lies there now if the place was repainted before the
+    // server carried it out. The server paints a window's background as it
+    // uncovers it, before it reads on, so over the root or a window with a
+    // background this saves waiting for the report and reading again.
+    struct ReadAfterMove {
+        UncoveredRead read;
+        platform::RepaintWatch::Mark before = 0;  // the last request before the read
+    };
+    std::optional<ReadAfterMove> readAfterMove_;
+    std::optional<UncoveredRead> uncoveredRead_;  // set only while Uncovered is emitted
     // Where it was; watched until all of it has been repainted, after the drag too.
     LeftBehind left_;
     std::unique_ptr<platform::RepaintWatch> repaints_;

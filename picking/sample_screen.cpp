@@ -13,6 +13,10 @@
 namespace picking {
 
 Reading ReadUnderPointer(platform::Screen& screen, const DragAids& aids) {
+    // Where the magnifier has just moved off, already read as it moved.
+    if (const auto& uncovered = aids.ReadOnUncovering()) {
+        return {{uncovered->at, true}, uncovered->sample};
+    }
     const platform::CursorPos cursor = screen.GetCursorPos();
     // The screen context lives only for this one read.
     const platform::ScreenDC dc = screen.GetDC();
