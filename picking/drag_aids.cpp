@@ -127,8 +127,9 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
         area.At(0, 0) == platform::kInvalidPixel && !Refused(area.centre)
             ? std::nullopt
             : PlaceMagnifier(area.centre, pointer_, size_, monitors_, windowRect_,
-                             magnifier_->isVisible() ? std::optional<platform::ScreenRect>(place_)
-                                                     : std::nullopt,
+                             magnifier_->isVisible() || offForRead_
+                                 ? std::optional<platform::ScreenRect>(place_)
+                                 : std::nullopt,
                              jumped ? cameFrom_ : std::nullopt);
     cameFrom_ = at;
     if (!place) {
@@ -139,9 +140,15 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
     if (magnifier_->isVisible() && *place != place_) {
         LeaveMagnifiersPlace();
     }
-    // Off the pointer at once, with what it showed: the read there comes again
-    // as soon as the place is repainted, and paints it anew.
-    if (wasOver) {
+    // Off the pointer at once. Where repaints are reported, it is taken off
+    // the screen and shown at its new place with the read that comes once the
+    // place is repainted: a move would bring Qt a report of the new place,
+    // which Qt checks with a round trip before the repaint's report is heard.
+    // Elsewhere it moves with what it showed.
+    offForRead_ = wasOver && repaints_;
+    if (offForRead_) {
+        magnifier_->hide();
+    } else if (wasOver) {
         magnifier_->MoveTo(*place);
     } else {
         magnifier_->Show(area, picked, *place, size_);
@@ -180,6 +187,7 @@ void DragAids::End() {
 }
 
 void DragAids::HideMagnifier() {
+    offForRead_ = false;
     if (magnifier_->isVisible()) {
         LeaveMagnifiersPlace();
         magnifier_->hide();

@@ -106,6 +106,9 @@ private:
     platform::ScreenRect windowRect_;  // in the window manager's frame: never covered
     platform::ScreenRect clientRect_;  // where the readouts are: no magnifier over it
     platform::ScreenRect place_;       // where the magnifier is
+    // Taken off the pointer until the read there is taken again; it shows
+    // again at place_.
+    bool offForRead_ = false;
     // Where the pointer was when the magnifier last followed it.
     std::optional<platform::ScreenPoint> cameFrom_;
     // Where the latest tick's read was refused, until it is uncovered.
