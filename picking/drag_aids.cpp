@@ -123,14 +123,12 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
     // A move of more than the pointer's size in one tick is a jump, which may well come back.
     const bool jumped = cameFrom_ && (std::abs(cameFrom_->x - at.x) > pointer_.width ||
                                       std::abs(cameFrom_->y - at.y) > pointer_.height);
-    const auto place =
-        area.At(0, 0) == platform::kInvalidPixel && !Refused(area.centre)
-            ? std::nullopt
-            : PlaceMagnifier(area.centre, pointer_, size_, monitors_, windowRect_,
-                             magnifier_->isVisible() || offForRead_
-                                 ? std::optional<platform::ScreenRect>(place_)
-                                 : std::nullopt,
-                             jumped ? cameFrom_ : std::nullopt);
+    const std::optional<platform::ScreenRect> current =
+        magnifier_->isVisible() || offForRead_ ? std::optional(place_) : std::nullopt;
+    const auto place = area.At(0, 0) == platform::kInvalidPixel && !Refused(area.centre)
+                           ? std::nullopt
+                           : PlaceMagnifier(area.centre, pointer_, size_, monitors_, windowRect_,
+                                            current, jumped ? cameFrom_ : std::nullopt);
     cameFrom_ = at;
     if (!place) {
         HideMagnifier();
