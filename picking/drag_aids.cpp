@@ -118,8 +118,8 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
         return;
     }
     // Nothing read there: off the screen, or on another X screen. Under the
-    // magnifier itself the read is refused, and the magnifier moves away; where
-    // it was, the read is refused, and it shows so.
+    // magnifier itself the read is refused, and the magnifier goes off the
+    // pointer; where it was, the read is refused, and it shows so.
     // A move of more than the pointer's size in one tick is a jump, which may well come back.
     const bool jumped = cameFrom_ && (std::abs(cameFrom_->x - at.x) > pointer_.width ||
                                       std::abs(cameFrom_->y - at.y) > pointer_.height);
@@ -153,21 +153,21 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
     }
     place_ = *place;
     refusedAt_ = Refused(area.centre) ? std::optional(area.centre) : std::nullopt;
-    if (!refusedAt_ || (readAfterMove_ && readAfterMove_->read.at != *refusedAt_)) {
-        readAfterMove_.reset();
+    if (!refusedAt_ || (earlyRead_ && earlyRead_->read.at != *refusedAt_)) {
+        earlyRead_.reset();
     }
     if (wasOver && refusedAt_ && repaints_) {
-        ReadAsItMoved(*refusedAt_);
+        ReadWhereItWas(*refusedAt_);
     }
 }
 
-void DragAids::ReadAsItMoved(platform::ScreenPoint at) {
-    // After the requests that moved the magnifier, on the same connection: the
-    // server carries out the read once it has painted every background that
-    // the move uncovered, and reports those repaints before it answers.
+void DragAids::ReadWhereItWas(platform::ScreenPoint at) {
+    // After the requests that took the magnifier off, on the same connection:
+    // the server carries out the read once it has painted every background
+    // that they uncovered, and reports those repaints before it answers.
     const platform::RepaintWatch::Mark before = repaints_->MarkNow();
     const platform::ScreenDC dc = screen_.GetDC();
-    readAfterMove_ = ReadAfterMove{{at, dc.Read(at, true)}, before};
+    earlyRead_ = EarlyRead{{at, dc.Read(at, true)}, before};
 }
 
 void DragAids::End() {
@@ -176,7 +176,7 @@ void DragAids::End() {
     }
     active_ = false;
     refusedAt_.reset();
-    readAfterMove_.reset();
+    earlyRead_.reset();
     arrowBox_.releaseKeyboard();
     HideMagnifier();
     if (repaints_ && left_.Empty()) {
@@ -206,19 +206,19 @@ void DragAids::LeaveMagnifiersPlace() {
 
 void DragAids::Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
     left_.Repainted(rect, after);
-    // Drawn after the read as the magnifier moved: that read may hold what was there before.
-    if (readAfterMove_ && !platform::AtOrAfter(readAfterMove_->before, after)) {
-        readAfterMove_.reset();
+    // Drawn after the read as the magnifier went: that read may hold what was there before.
+    if (earlyRead_ && !platform::AtOrAfter(earlyRead_->before, after)) {
+        earlyRead_.reset();
     }
     if (active_ && refusedAt_ && !Refused(*refusedAt_)) {
         refusedAt_.reset();
         // Every repaint so far came before that read: what it found is there
         // now, but for the places still left behind.
-        if (readAfterMove_ && readAfterMove_->read.sample.Readable()) {
-            const UncoveredRead& read = readAfterMove_->read;
+        if (earlyRead_ && earlyRead_->read.sample.Readable()) {
+            const UncoveredRead& read = earlyRead_->read;
             uncoveredRead_ = UncoveredRead{read.at, WithoutLeftBehind(read.sample, read.at)};
         }
-        readAfterMove_.reset();
+        earlyRead_.reset();
         emit Uncovered();
         uncoveredRead_.reset();
     }

@@ -43,7 +43,7 @@ public:
     // The tick's read at `at` in `dc`: with the area around it while the aids
     // are active, and refused (kInvalidPixel) where the magnifier covers the
     // point, since the read would see the magnifier rather than what lies under
-    // the pointer; the pick then keeps its colour and the magnifier moves away.
+    // the pointer; the pick then keeps its colour and the magnifier goes off it.
     // Where the magnifier has been and the screen has not been repainted since,
     // the pixels are refused as well, in the area too.
     [[nodiscard]] platform::Sample Read(const platform::ScreenDC& dc,
@@ -56,7 +56,7 @@ public:
 
     [[nodiscard]] bool Active() const { return active_; }
 
-    // What lay under the magnifier, read as it moved off the pointer: while
+    // What lay under the magnifier, read as it went off the pointer: while
     // Uncovered is being emitted, the read of the refused point when that read
     // came after the place was repainted, and so holds what is there now.
     struct UncoveredRead {
@@ -80,8 +80,8 @@ private:
     // Before the magnifier moves away or hides: its place may keep its picture.
     void LeaveMagnifiersPlace();
     void Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after);
-    // Right after the magnifier has moved off `at`, in the same request stream.
-    void ReadAsItMoved(platform::ScreenPoint at);
+    // Right after the magnifier has gone off `at`, in the same request stream.
+    void ReadWhereItWas(platform::ScreenPoint at);
     [[nodiscard]] bool MagnifierCovers(platform::ScreenPoint at) const;
     [[nodiscard]] bool Refused(platform::ScreenPoint at) const;
     // `sample` read at `at`, with the pixels that lie where the magnifier has
@@ -113,16 +113,16 @@ private:
     std::optional<platform::ScreenPoint> cameFrom_;
     // Where the latest tick's read was refused, until it is uncovered.
     std::optional<platform::ScreenPoint> refusedAt_;
-    // The read at refusedAt_ sent right after the magnifier moved off it; its
+    // The read at refusedAt_ sent right after the magnifier went off it; its
     // pixels are what lies there now if the place was repainted before the
     // server carried it out. The server paints a window's background as it
     // uncovers it, before it reads on, so over the root or a window with a
-    // background this saves waiting for the report and reading again.
-    struct ReadAfterMove {
+    // background this saves reading again once the repaint is reported.
+    struct EarlyRead {
         UncoveredRead read;
         platform::RepaintWatch::Mark before = 0;  // the last request before the read
     };
-    std::optional<ReadAfterMove> readAfterMove_;
+    std::optional<EarlyRead> earlyRead_;
     std::optional<UncoveredRead> uncoveredRead_;  // set only while Uncovered is emitted
     // Where it was; watched until all of it has been repainted, after the drag too.
     LeftBehind left_;

@@ -13,7 +13,7 @@
 namespace picking {
 
 Reading ReadUnderPointer(platform::Screen& screen, const DragAids& aids) {
-    // Where the magnifier has just moved off, already read as it moved.
+    // Where the magnifier has just gone off the pointer, already read as it went.
     if (const auto& uncovered = aids.ReadOnUncovering()) {
         return {{uncovered->at, true}, uncovered->sample};
     }
