@@ -4,10 +4,10 @@
 // anything but the pixel under the pointer shows. The pointer jumps with XTest
 // in two ways: back and forth between two points 100 px apart, and onto the
 // magnifier, to the middle of its cells wherever it shows, so that the read
-// there waits until the magnifier has moved away and the place it left has
-// been repainted (with the magnifier off, 100 px to the right instead). The
-// swatch's pixel is polled on the root from this connection, and a colour in
-// it that is neither the last pick's nor the new one's fails the run.
+// there waits until the magnifier has gone off it and the place it left is
+// known to be repainted (with the magnifier off, 100 px to the right instead).
+// The swatch's pixel is polled on the root from this connection, and a colour
+// in it that is neither the last pick's nor the new one's fails the run.
 //
 // Each program runs with its magnifier on and off (TINTOVO_MAGNIFIER=off),
 // next to the floor: this rig timing a window that it repaints itself. Rounds
