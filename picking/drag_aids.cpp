@@ -80,7 +80,11 @@ platform::Sample DragAids::Read(const platform::ScreenDC& dc, platform::ScreenPo
     if (Active() && MagnifierCovers(at)) {
         return {};
     }
-    platform::Sample sample = dc.Read(at, kind, Active() && magnifierOn_);
+    return WithoutLeftBehind(dc.Read(at, kind, Active() && magnifierOn_), at);
+}
+
+platform::Sample DragAids::WithoutLeftBehind(platform::Sample sample,
+                                             platform::ScreenPoint at) const {
     if (left_.Empty()) {
         return sample;
     }
@@ -116,18 +120,17 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
         return;
     }
     // Nothing read there: off the screen, or on another X screen. Under the
-    // magnifier itself the read is refused, and the magnifier moves away; where
-    // it was, the read is refused, and it shows so.
+    // magnifier itself the read is refused, and the magnifier goes off the
+    // pointer; where it was, the read is refused, and it shows so.
     // A move of more than the pointer's size in one tick is a jump, which may well come back.
     const bool jumped = cameFrom_ && (std::abs(cameFrom_->x - at.x) > pointer_.width ||
                                       std::abs(cameFrom_->y - at.y) > pointer_.height);
-    const auto place =
-        area.At(0, 0) == platform::kInvalidPixel && !Refused(area.centre)
-            ? std::nullopt
-            : PlaceMagnifier(area.centre, pointer_, size_, monitors_, windowRect_,
-                             magnifier_->isVisible() ? std::optional<platform::ScreenRect>(place_)
-                                                     : std::nullopt,
-                             jumped ? cameFrom_ : std::nullopt);
+    const std::optional<platform::ScreenRect> current =
+        magnifier_->isVisible() || offForRead_ ? std::optional(place_) : std::nullopt;
+    const auto place = area.At(0, 0) == platform::kInvalidPixel && !Refused(area.centre)
+                           ? std::nullopt
+                           : PlaceMagnifier(area.centre, pointer_, size_, monitors_, windowRect_,
+                                            current, jumped ? cameFrom_ : std::nullopt);
     cameFrom_ = at;
     if (!place) {
         HideMagnifier();
@@ -137,9 +140,15 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
     if (magnifier_->isVisible() && *place != place_) {
         LeaveMagnifiersPlace();
     }
-    // Off the pointer at once, with what it showed: the read there comes again
-    // as soon as the place is repainted, and paints it anew.
-    if (wasOver) {
+    // Off the pointer at once. Where repaints are reported, it is taken off
+    // the screen and shown at its new place with the read that comes once the
+    // place is repainted: a move would bring Qt a report of the new place,
+    // which Qt checks with a round trip before the repaint's report is heard.
+    // Elsewhere it moves with what it showed.
+    offForRead_ = wasOver && repaints_;
+    if (offForRead_) {
+        magnifier_->hide();
+    } else if (wasOver) {
         magnifier_->MoveTo(*place);
     } else {
         magnifier_->Show(area, picked, *place, size_);
@@ -147,6 +156,21 @@ void DragAids::Follow(platform::ScreenPoint at, const platform::Sample& sample,
     place_ = *place;
     screen_.OverlayAt(MagnifierCover());
     refusedAt_ = Refused(area.centre) ? std::optional(area.centre) : std::nullopt;
+    if (!refusedAt_ || (earlyRead_ && earlyRead_->read.at != *refusedAt_)) {
+        earlyRead_.reset();
+    }
+    if (wasOver && refusedAt_ && repaints_) {
+        ReadWhereItWas(*refusedAt_);
+    }
+}
+
+void DragAids::ReadWhereItWas(platform::ScreenPoint at) {
+    // After the requests that took the magnifier off, on the same connection:
+    // the server carries out the read once it has painted every background
+    // that they uncovered, and reports those repaints before it answers.
+    const platform::RepaintWatch::Mark before = repaints_->MarkNow();
+    const platform::ScreenDC dc = screen_.GetDC();
+    earlyRead_ = EarlyRead{{at, dc.Read(at, platform::ReadKind::Drag, true)}, before};
 }
 
 void DragAids::End() {
@@ -155,6 +179,7 @@ void DragAids::End() {
     }
     onThisDrag_ = false;
     refusedAt_.reset();
+    earlyRead_.reset();
     HideMagnifier();
     if (repaints_ && left_.Empty()) {
         repaints_->Watch(false);
@@ -162,6 +187,7 @@ void DragAids::End() {
 }
 
 void DragAids::HideMagnifier() {
+    offForRead_ = false;
     if (magnifier_->isVisible()) {
         LeaveMagnifiersPlace();
         magnifier_->hide();
@@ -185,9 +211,21 @@ platform::ScreenRect DragAids::MagnifierCover() const {
 
 void DragAids::Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after) {
     left_.Repainted(rect, after);
+    // Drawn after the read as the magnifier went: that read may hold what was there before.
+    if (earlyRead_ && !platform::AtOrAfter(earlyRead_->before, after)) {
+        earlyRead_.reset();
+    }
     if (Active() && refusedAt_ && !Refused(*refusedAt_)) {
         refusedAt_.reset();
+        // Every repaint so far came before that read: what it found is there
+        // now, but for the places still left behind.
+        if (earlyRead_ && earlyRead_->read.sample.Readable()) {
+            const UncoveredRead& read = earlyRead_->read;
+            uncoveredRead_ = UncoveredRead{read.at, WithoutLeftBehind(read.sample, read.at)};
+        }
+        earlyRead_.reset();
         emit Uncovered();
+        uncoveredRead_.reset();
     }
     // Nothing left to watch once the drag is over and all it left is repainted.
     if (!Active() && left_.Empty()) {

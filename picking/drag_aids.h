@@ -50,7 +50,7 @@ public:
     // The tick's read at `at` in `dc`: with the area around it while the aids
     // are active, and refused (kInvalidPixel) where the magnifier covers the
     // point, since the read would see the magnifier rather than what lies under
-    // the pointer; the pick then keeps its colour and the magnifier moves away.
+    // the pointer; the pick then keeps its colour and the magnifier goes off it.
     // Where the magnifier has been and the screen has not been repainted since,
     // the pixels are refused as well, in the area too.
     // `kind` is what the caller knows the read is (a drag's, say).
@@ -65,6 +65,17 @@ public:
     // During a drag whose start found a screen that reads areas.
     [[nodiscard]] bool Active() const;
 
+    // What lay under the magnifier, read as it went off the pointer: while
+    // Uncovered is being emitted, the read of the refused point when that read
+    // came after the place was repainted, and so holds what is there now.
+    struct UncoveredRead {
+        platform::ScreenPoint at;
+        platform::Sample sample;
+    };
+    [[nodiscard]] const std::optional<UncoveredRead>& ReadOnUncovering() const {
+        return uncoveredRead_;
+    }
+
 signals:
     // The point of the last refused read is no longer covered: read it again
     // now rather than at the next tick.
@@ -78,8 +89,14 @@ private:
     // reach a pixel past the place at a fractional scale.
     [[nodiscard]] platform::ScreenRect MagnifierCover() const;
     void Repainted(const platform::ScreenRect& rect, platform::RepaintWatch::Mark after);
+    // Right after the magnifier has gone off `at`, in the same request stream.
+    void ReadWhereItWas(platform::ScreenPoint at);
     [[nodiscard]] bool MagnifierCovers(platform::ScreenPoint at) const;
     [[nodiscard]] bool Refused(platform::ScreenPoint at) const;
+    // `sample` read at `at`, with the pixels that lie where the magnifier has
+    // been and may still show its picture marked as not read.
+    [[nodiscard]] platform::Sample WithoutLeftBehind(platform::Sample sample,
+                                                     platform::ScreenPoint at) const;
 
     platform::Screen& screen_;
     platform::PictureBox& arrowBox_;
@@ -101,10 +118,24 @@ private:
     platform::ScreenRect windowRect_;  // in the window manager's frame: never covered
     platform::ScreenRect clientRect_;  // where the readouts are: no magnifier over it
     platform::ScreenRect place_;       // where the magnifier is
+    // Taken off the pointer until the read there is taken again; it shows
+    // again at place_.
+    bool offForRead_ = false;
     // Where the pointer was when the magnifier last followed it.
     std::optional<platform::ScreenPoint> cameFrom_;
     // Where the latest tick's read was refused, until it is uncovered.
     std::optional<platform::ScreenPoint> refusedAt_;
+    // The read at refusedAt_ sent right after the magnifier went off it; its
+    // pixels are what lies there now if the place was repainted before the
+    // server carried it out. The server paints a window's background as it
+    // uncovers it, before it reads on, so over the root or a window with a
+    // background this saves reading again once the repaint is reported.
+    struct EarlyRead {
+        UncoveredRead read;
+        platform::RepaintWatch::Mark before = 0;  // the last request before the read
+    };
+    std::optional<EarlyRead> earlyRead_;
+    std::optional<UncoveredRead> uncoveredRead_;  // set only while Uncovered is emitted
     // Where it was; watched until all of it has been repainted, after the drag too.
     LeftBehind left_;
     std::unique_ptr<platform::RepaintWatch> repaints_;

@@ -22,6 +22,10 @@ platform::ReadKind KindOfRead(const PickState& pick) {
 }  // namespace
 
 Reading ReadUnderPointer(PickState& pick) {
+    // Where the magnifier has just gone off the pointer, already read as it went.
+    if (const auto& uncovered = pick.aids.ReadOnUncovering()) {
+        return {{uncovered->at, true}, uncovered->sample};
+    }
     const platform::CursorPos cursor = pick.screen.GetCursorPos();
     // The screen context lives only for this one read.
     const platform::ScreenDC dc = pick.screen.GetDC();

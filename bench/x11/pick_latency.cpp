@@ -4,10 +4,10 @@
 // anything but the pixel under the pointer shows. The pointer jumps with XTest
 // in two ways: back and forth between two points 100 px apart, and onto the
 // magnifier, to the middle of its cells wherever it shows, so that the read
-// there waits until the magnifier has moved away and the place it left has
-// been repainted (with the magnifier off, 100 px to the right instead). The
-// swatch's pixel is polled on the root from this connection, and a colour in
-// it that is neither the last pick's nor the new one's fails the run.
+// there waits until the magnifier has gone off it and the place it left is
+// known to be repainted (with the magnifier off, 100 px to the right instead).
+// The swatch's pixel is polled on the root from this connection, and a colour
+// in it that is neither the last pick's nor the new one's fails the run.
 //
 // Each program runs with its magnifier on and off (TINTOVO_MAGNIFIER=off),
 // next to the floor: this rig timing a window that it repaints itself. Rounds
@@ -236,13 +236,16 @@ double Percentile(const std::vector<double>& sorted, double q) {
     std::exit(1);
 }
 
-// Random pauses between moves, so that arrivals fall anywhere in the timer's period.
+// Random pauses between moves, so that arrivals fall anywhere in the timer's
+// period. Each subject of a round gets the same ones, so that none gains from
+// its place in the round's order.
 class Pauses {
 public:
+    explicit Pauses(unsigned int seed) : random_(seed) {}
     void Next() { std::this_thread::sleep_for(std::chrono::microseconds(microseconds_(random_))); }
 
 private:
-    std::mt19937 random_{12345};
+    std::mt19937 random_;
     std::uniform_int_distribution<int> microseconds_{1000, 5000};
 };
 
@@ -406,13 +409,13 @@ int main(int argc, char* argv[]) {
             5s))
         Fail("the root's background did not appear");
 
-    Pauses pauses;
     std::map<std::string, Times> times;
     std::mt19937 shuffle(1);
     for (int round = 0; round < rounds; ++round) {
         std::vector<Subject> order = subjects;
         std::shuffle(order.begin(), order.end(), shuffle);
         for (const Subject& subject : order) {
+            Pauses pauses(12345u + static_cast<unsigned int>(round));
             Times& out = times[subject.label];
             if (subject.path.empty()) {
                 TimeFloor(display, moves, pauses, out.backAndForth);

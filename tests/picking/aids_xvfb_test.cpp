@@ -435,6 +435,125 @@ TEST_F(ProgramAids, TheMagnifiersOldPictureIsNeverPicked) {
     EXPECT_TRUE(WaitFor([&] { return Shows(HeldPixel(), green); }));
 }
 
+// What lies under the magnifier when the pointer lands on its cells. The
+// server paints the root, and a window with a background, as the magnifier
+// goes off it, before it reads on; a window without one shows the magnifier's
+// old picture until its program repaints it. Whichever it is, the pick never
+// takes a colour of that picture: the swatch keeps the colour it had until it
+// takes the one below, and the magnifier, back beside the pointer, shows the
+// pixels below or empty cells.
+enum class Below { Root, BackgroundPixel, BackgroundPixmap, RepaintsLate, NeverRepaints };
+
+struct UncoveredCase {
+    const char* name;
+    Below below;
+};
+
+void PrintTo(const UncoveredCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramUncovered : public ProgramAids, public ::testing::WithParamInterface<UncoveredCase> {};
+
+TEST_P(ProgramUncovered, TheMagnifiersPictureIsNeverPickedWhateverLiesBelow) {
+    const Below below = GetParam().below;
+    const Rgb grey{144, 144, 144};
+    const Rgb red{230, 20, 20};
+    const Rgb blue{40, 60, 210};
+    const Rgb otherBlue{20, 90, 180};  // the pixmap's second colour
+    // Blue under all that the magnifier covers; the drag comes to it from a
+    // grey patch, with red 3 to 5 pixels right of `beside` for it to show.
+    std::optional<LateWindow> late;
+    xcb_window_t unpainted = 0;
+    switch (below) {
+        case Below::Root:
+            x.SetRootColour(blue);
+            break;
+        case Below::BackgroundPixel:
+            x.ColourWindow(600, 250, 500, 400, blue);
+            break;
+        case Below::BackgroundPixmap:
+            x.Checkerboard(600, 250, 500, 400, blue, otherBlue);
+            break;
+        case Below::RepaintsLate:
+            late.emplace(600, 250, 500, 400, blue, std::chrono::milliseconds(20));
+            ASSERT_TRUE(late->Made());
+            break;
+        case Below::NeverRepaints:
+            unpainted = x.UnpaintedWindow(600, 250, 500, 400);
+            x.Paint(unpainted, 0, 0, 500, 400, blue);
+            break;
+    }
+    x.ColourWindow(680, 395, 20, 30, grey);
+    x.ColourWindow(700, 400, 20, 20, red);
+    const Point beside{697, 410};
+    ASSERT_TRUE(WaitFor([&] {
+        return Shows(beside, grey) && Shows({700, 410}, red) &&
+               (Shows({900, 410}, blue) || Shows({900, 410}, otherBlue));
+    }));
+    auto isBelow = [&](std::optional<Rgb> colour) {
+        return colour == blue || (below == Below::BackgroundPixmap && colour == otherBlue);
+    };
+
+    // Whether the read there comes before or after the repaint's report is a
+    // matter of timing: a few jumps.
+    for (int jump = 0; jump < 4; ++jump) {
+        SCOPED_TRACE("jump " + std::to_string(jump));
+        const std::optional<WindowPlace> was = OntoTheMagnifiersRedCell(beside, red, grey);
+        ASSERT_TRUE(was) << "no magnifier showing the red beside the pointer";
+        ASSERT_TRUE(isBelow(x.PixelAt(Cell(*was, 4, 0).x + 100, Cell(*was, 4, 0).y)))
+            << "the magnifier is not over the blue";
+        std::optional<Rgb> swatch;
+        std::optional<WindowPlace> m;
+        if (below == Below::NeverRepaints) {
+            // Refused there for as long as the window keeps the old picture.
+            EXPECT_TRUE(WaitFor([&] {
+                if ((swatch = x.PixelAt(SwatchPixel().x, SwatchPixel().y)) != grey) return true;
+                m = Magnifier();
+                return m && !Overlap(*m, Cell(*was, 4, 0).x, Cell(*was, 4, 0).y, 1, 1) &&
+                       ShowsEmpty(Cell(*m, 0, 0));
+            }));
+            EXPECT_EQ(swatch, grey) << "the swatch took a colour of the magnifier's old picture";
+        } else {
+            EXPECT_TRUE(WaitFor([&] {
+                return (swatch = x.PixelAt(SwatchPixel().x, SwatchPixel().y)) != grey;
+            })) << "the swatch kept the grey";
+            EXPECT_TRUE(isBelow(swatch)) << "the swatch took " << swatch.value_or(Rgb{-1, -1, -1})
+                                         << ", not the colour below the magnifier";
+            // Back beside the pointer, over nothing of its old picture.
+            ASSERT_TRUE(WaitFor([&] {
+                return (m = Magnifier()) && isBelow(x.PixelAt(Cell(*m, 0, 0).x, Cell(*m, 0, 0).y));
+            }));
+            for (int dy = -kRadius; dy <= kRadius; ++dy) {
+                for (int dx = -kRadius; dx <= kRadius; ++dx) {
+                    const Point cell = Cell(*m, dx, dy);
+                    EXPECT_TRUE(isBelow(x.PixelAt(cell.x, cell.y)) || ShowsEmpty(cell))
+                        << "cell " << dx << ", " << dy << " shows "
+                        << x.PixelAt(cell.x, cell.y).value_or(Rgb{-1, -1, -1});
+                }
+            }
+        }
+        x.Release();
+        ASSERT_TRUE(WaitFor([&] { return Shows(At(kArrowTip), {0, 0, 0}); }));
+        const std::optional<Rgb> held = x.PixelAt(HeldPixel().x, HeldPixel().y);
+        EXPECT_TRUE(below == Below::NeverRepaints ? held == grey : isBelow(held))
+            << "dropped " << held.value_or(Rgb{-1, -1, -1});
+
+        // All that the magnifier left repainted before the next jump.
+        if (below == Below::NeverRepaints) x.Paint(unpainted, 0, 0, 500, 400, blue);
+        ASSERT_TRUE(
+            WaitFor([&] { return isBelow(x.PixelAt(Cell(*was, 4, 0).x, Cell(*was, 4, 0).y)); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Below, ProgramUncovered,
+    ::testing::Values(
+        UncoveredCase{"TheRoot", Below::Root},
+        UncoveredCase{"AWindowWithABackgroundColour", Below::BackgroundPixel},
+        UncoveredCase{"AWindowWithABackgroundPixmap", Below::BackgroundPixmap},
+        UncoveredCase{"AWindowWithoutBackgroundThatRepaintsLate", Below::RepaintsLate},
+        UncoveredCase{"AWindowWithoutBackgroundThatNeverRepaints", Below::NeverRepaints}),
+    testsupport::CaseName<UncoveredCase>);
+
 // A window that repaints 50 ms after each exposure shows the magnifier's old
 // picture meanwhile; a drop then, at any moment, takes the window's colour.
 TEST_F(ProgramAids, ADropOnAWindowThatRepaintsLateTakesTheWindowsColour) {
