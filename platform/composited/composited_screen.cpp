@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "platform/geometry.h"
@@ -90,6 +91,7 @@ void CompositedScreen::TellOwnWindows() {
 }
 
 void CompositedScreen::BeginDrag() {
+    dragCursor_.reset();
     TellOwnWindows();
     // The arrow is over our own window now, which X reads: the cursor drawn into
     // these first captures never covers a pixel that the drag will read from them.
@@ -135,6 +137,48 @@ bool CompositedScreen::MayBeOurs(ScreenPoint at) {
     return false;
 }
 
+bool CompositedScreen::CoveredAroundCursor(ScreenPoint at) {
+    // After the release, as the drop reads, the frames so far hold the drag's cursor.
+    std::optional<ScreenRect> shape = DrawnCursorShape();
+    if (shape) {
+        dragCursor_ = shape;
+    } else {
+        shape = dragCursor_;
+    }
+    if (!shape) {
+        return false;  // a cursor of unknown shape may reach far: nothing near it tells
+    }
+    const int above = at.y + shape->y - kCursorClearance;
+    const std::array<ScreenPoint, 3> around{
+        {{at.x + shape->x, above}, {at.x, above}, {at.x + shape->Right() - 1, above}}};
+    // A scale's filtering mixes each of our pixels with its neighbours: one that
+    // matches any of them is ours. Most reads end at the first point.
+    auto oursNear = [this](ScreenPoint point, colour::ColorValue shown) {
+        const std::array<ScreenPoint, 5> near{{point,
+                                               {point.x - 1, point.y},
+                                               {point.x + 1, point.y},
+                                               {point.x, point.y - 1},
+                                               {point.x, point.y + 1}}};
+        return std::ranges::any_of(near, [&](ScreenPoint p) {
+            const Sample mine = own_.GetDC().Read(p, false);
+            return mine.Readable() && !ShowsSomethingElse(mine.colour, shown);
+        });
+    };
+    int compared = 0;
+    for (const ScreenPoint point : around) {
+        const CapturedSample there = capture_->Peek(point);
+        if (there.status != CapturedSample::Status::Read ||
+            !own_.GetDC().Read(point, false).Readable()) {
+            continue;
+        }
+        if (oursNear(point, there.colour)) {
+            return false;
+        }
+        ++compared;
+    }
+    return compared >= 2;
+}
+
 Sample CompositedScreen::ReadPixel(ScreenPoint at, bool wantArea) {
     if (!capture_->Available()) {
         return own_.GetDC().Read(at, false);
@@ -146,9 +190,15 @@ Sample CompositedScreen::ReadPixel(ScreenPoint at, bool wantArea) {
     // Another X program's window over ours there shows its own pixel, not our
     // hidden one.
     Sample ours;
+    Sample hidden;  // our own pixel where another X window covers it
     if (MayBeOurs(at)) {
         const std::optional<colour::ColorValue> other = own_.ReadOtherWindowOnTop(at);
-        ours = other ? Sample{*other, std::nullopt} : own_.GetDC().Read(at, false);
+        if (other) {
+            ours = {*other, std::nullopt};
+            hidden = own_.GetDC().Read(at, false);
+        } else {
+            ours = own_.GetDC().Read(at, false);
+        }
     }
     TellOwnWindows();
     // During a drag `at` is where the pointer is, and the read keeps the region
@@ -156,7 +206,17 @@ Sample CompositedScreen::ReadPixel(ScreenPoint at, bool wantArea) {
     const CapturedSample composited =
         capture_->Dragging() && at == pointer_ ? capture_->Read(at) : capture_->Peek(at);
     const bool captured = composited.status == CapturedSample::Status::Read;
-    if (ours.Readable() && !(captured && ShowsSomethingElse(ours.colour, composited.colour))) {
+    // Where the composited screen still shows the pixel of ours that another X
+    // window covers, it is from before that window came (under a resting cursor
+    // no frame shows it): the other window's pixel is what shows.
+    const bool showsHidden =
+        hidden.Readable() && captured && !ShowsSomethingElse(hidden.colour, composited.colour);
+    if (ours.Readable() &&
+        (showsHidden || !(captured && ShowsSomethingElse(ours.colour, composited.colour)))) {
+        if (!hidden.Readable() && at == pointer_ && capture_->Dragging() &&
+            CoveredAroundCursor(at)) {
+            return {};  // something has come over ours: what shows under the cursor is unknown
+        }
         if (!wantArea || !captured) {
             return ours;
         }

@@ -84,11 +84,22 @@ private:
     [[nodiscard]] std::optional<ScreenRect> DrawnCursorShape() const;
     // Whether `at` may lie on one of our main windows.
     [[nodiscard]] static bool MayBeOurs(ScreenPoint at);
+    // Whether, with the cursor at `at`, the composited screen shows something
+    // other than our window just above the cursor's drawn pixels, at both its
+    // sides and over the hot spot (every such point on ours, two at least, each
+    // unlike our pixel there and its four neighbours): a window has come over
+    // ours, and the pixel under the hot spot, which no frame shows while the
+    // cursor is drawn on it, is no longer ours either.
+    [[nodiscard]] bool CoveredAroundCursor(ScreenPoint at);
+    // How far above the cursor's drawn pixels that is: past the extra pixel a
+    // scale's filtering gives the cursor, and clear of it after a nudge by two.
+    static constexpr int kCursorClearance = 4;
 
     OwnWindowScreen own_;
     std::unique_ptr<DesktopCapture> capture_;
-    ScreenPoint pointer_{-1, -1};  // the latest pointer query's
-    bool buttonsHeld_ = false;     // likewise
+    ScreenPoint pointer_{-1, -1};           // the latest pointer query's
+    bool buttonsHeld_ = false;              // likewise
+    std::optional<ScreenRect> dragCursor_;  // the drag's cursor, as last seen drawn
     X11Connection& x_;
 };
 

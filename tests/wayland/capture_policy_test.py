@@ -270,7 +270,8 @@ def window_over_ours_then(kind, then):
     under its resting hot spot cannot be captured; once the hand moves on ("nudge": a
     pixel down and back; "move": 25 pixels along the window) the swatch shows the
     window's colour, as the screen does, not the pixel of ours it hides, and the drop
-    picks it."""
+    picks it. "back": a pixel up, then back onto the hidden pixel, which the arrow's
+    body covered meanwhile: the drop there never gives ours."""
     def case(pointer, program):
         point = program.at(OVER_OURS)
         shown = COVER[kind]
@@ -288,9 +289,25 @@ def window_over_ours_then(kind, then):
         try:
             wait_for(f"the {kind} window over ours",
                      lambda: desk.pixel(point[0] - 10, point[1]) == shown)
-            if then == "nudge":
+            step = 1 if desk.SCALE == 1 else 2
+            if then == "back":
+                # Up off the hidden pixel, where the arrow's body does not reach, and
+                # back, until the swatch shows the window up there...
+                up = [False]
+
+                def up_shows_it():
+                    up[0] = not up[0]
+                    pointer.step((point[0], point[1] - (step if up[0] else 0)))
+                    time.sleep(0.25)  # the hand's pace
+                    return up[0] and program.pixel(SWATCH) == shown
+                wait_for(f"the swatch to show {shown} {step} above", up_shows_it,
+                         describe=lambda: f"it shows {program.pixel(SWATCH)}")
+                # ...then back onto it, which the arrow has covered all the while.
+                pointer.step(point)
+                wait_for("X to see the pointer back", lambda: desk.x_pointer() == point,
+                         describe=lambda: f"X has it at {desk.x_pointer()}")
+            elif then == "nudge":
                 down = [False]
-                step = 1 if desk.SCALE == 1 else 2
 
                 def nudged_shows_it():
                     down[0] = not down[0]
@@ -306,7 +323,9 @@ def window_over_ours_then(kind, then):
                          describe=lambda: f"it shows {program.pixel(SWATCH)}")
             pointer.release()
             what, got = wait_for_the_drop(program, previous, PICKER)
-            assert (what, got) == ("picked", shown), (
+            # Back on the pixel that no frame has shown since the window came, the drop
+            # cannot know it: it asks the desktop's picker rather than give ours.
+            assert (what, got) == ("picked", shown) or (then == "back" and what == "asked"), (
                 f"the drop: {what} {got} (our hidden pixel {ours}, the window {shown})")
         finally:
             pointer.release()
@@ -320,7 +339,7 @@ CASES = [
     ("an X11 window over ours under the resting pointer", x11_window_over_ours_at_rest),
     *[(f"a {kind} window over ours under the resting pointer, then a {then}",
        window_over_ours_then(kind, then))
-      for kind in ("x11", "native") for then in ("nudge", "move")],
+      for kind in ("x11", "native") for then in ("nudge", "move", "back")],
 ]
 
 
