@@ -55,6 +55,7 @@ Reach CompositedScreen::Reaches() const {
 void CompositedScreen::MovePointerBy(int dx, int dy) { capture_->MovePointerBy(dx, dy); }
 
 void CompositedScreen::BeginDrag() {
+    dragCursor_.reset();
     // The arrow is over our own window now, which X reads: the cursor drawn into
     // these first captures never covers a pixel that the drag will read from them.
     capture_->BeginDrag(x_->GetCursorPos().at);
@@ -84,6 +85,48 @@ void CompositedScreen::WaitForPixel(ScreenPoint at) {
     }
 }
 
+bool CompositedScreen::CoveredAroundCursor(ScreenPoint at) {
+    // After the release, as the drop reads, the frames so far hold the drag's cursor.
+    std::optional<ScreenRect> shape = DrawnCursorShape();
+    if (shape) {
+        dragCursor_ = shape;
+    } else {
+        shape = dragCursor_;
+    }
+    if (!shape) {
+        return false;  // a cursor of unknown shape may reach far: nothing near it tells
+    }
+    const int above = at.y + shape->y - kCursorClearance;
+    const std::array<ScreenPoint, 3> around{
+        {{at.x + shape->x, above}, {at.x, above}, {at.x + shape->Right() - 1, above}}};
+    // A scale's filtering mixes each of our pixels with its neighbours: one that
+    // matches any of them is ours. Most reads end at the first point.
+    auto oursNear = [this](ScreenPoint point, colour::ColorValue shown) {
+        const std::array<ScreenPoint, 5> near{{point,
+                                               {point.x - 1, point.y},
+                                               {point.x + 1, point.y},
+                                               {point.x, point.y - 1},
+                                               {point.x, point.y + 1}}};
+        return std::ranges::any_of(near, [&](ScreenPoint p) {
+            const colour::ColorValue mine = x_->ReadOwnPixel(p);
+            return mine != kInvalidPixel && !ShowsSomethingElse(mine, shown);
+        });
+    };
+    int compared = 0;
+    for (const ScreenPoint point : around) {
+        const CapturedSample there = capture_->Peek(point);
+        if (there.status != CapturedSample::Status::Read ||
+            x_->ReadOwnPixel(point) == kInvalidPixel) {
+            continue;
+        }
+        if (oursNear(point, there.colour)) {
+            return false;
+        }
+        ++compared;
+    }
+    return compared >= 2;
+}
+
 Sample CompositedScreen::ReadPixel(ScreenPoint at, ReadKind kind, bool wantArea) {
     if (!capture_->Available()) {
         return {x_->ReadOwnPixel(at), std::nullopt};
@@ -96,16 +139,32 @@ Sample CompositedScreen::ReadPixel(ScreenPoint at, ReadKind kind, bool wantArea)
     // Another X program's window over ours there shows its own pixel, not our
     // hidden one.
     colour::ColorValue ours = kInvalidPixel;
+    colour::ColorValue hidden = kInvalidPixel;  // our own pixel where another X window covers it
     if (x_->MayBeOurs(at)) {
         const std::optional<colour::ColorValue> other = x_->ReadOtherWindowOnTop(at);
-        ours = other ? *other : x_->ReadOwnPixel(at);
+        if (other) {
+            ours = *other;
+            hidden = x_->ReadOwnPixel(at);
+        } else {
+            ours = x_->ReadOwnPixel(at);
+        }
     }
     // A drag's read keeps the region around the pointer fresh; any other read
     // only looks at what was captured.
     const CapturedSample composited =
         kind == ReadKind::Drag && capture_->Dragging() ? capture_->Read(at) : capture_->Peek(at);
     const bool captured = composited.status == CapturedSample::Status::Read;
-    if (ours != kInvalidPixel && !(captured && ShowsSomethingElse(ours, composited.colour))) {
+    // Where the composited screen still shows the pixel of ours that another X
+    // window covers, it is from before that window came (under a resting cursor
+    // no frame shows it): the other window's pixel is what shows.
+    const bool showsHidden =
+        hidden != kInvalidPixel && captured && !ShowsSomethingElse(hidden, composited.colour);
+    if (ours != kInvalidPixel &&
+        (showsHidden || !(captured && ShowsSomethingElse(ours, composited.colour)))) {
+        if (hidden == kInvalidPixel && underPointer && capture_->Dragging() &&
+            CoveredAroundCursor(at)) {
+            return {};  // something has come over ours: what shows under the cursor is unknown
+        }
         if (!wantArea || !captured) {
             return {ours, std::nullopt};
         }

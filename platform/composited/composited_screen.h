@@ -87,11 +87,22 @@ private:
     // pointer goes (it keeps the pointer on the window pressed). Otherwise
     // another window's cursor may show, of a shape X does not know.
     [[nodiscard]] std::optional<ScreenRect> DrawnCursorShape() const;
+    // Whether, with the cursor at `at`, the composited screen shows something
+    // other than our window just above the cursor's drawn pixels, at both its
+    // sides and over the hot spot (every such point on ours, two at least, each
+    // unlike our pixel there and its four neighbours): a window has come over
+    // ours, and the pixel under the hot spot, which no frame shows while the
+    // cursor is drawn on it, is no longer ours either.
+    [[nodiscard]] bool CoveredAroundCursor(ScreenPoint at);
+    // How far above the cursor's drawn pixels that is: past the extra pixel a
+    // scale's filtering gives the cursor, and clear of it after a nudge by two.
+    static constexpr int kCursorClearance = 4;
 
     std::unique_ptr<XWaylandSide> x_;
     std::unique_ptr<DesktopCapture> capture_;
-    ScreenPoint pointer_{-1, -1};  // the latest pointer query's, for Reaches()
-    bool buttonsHeld_ = false;     // likewise, for the cursor's shape
+    ScreenPoint pointer_{-1, -1};           // the latest pointer query's, for Reaches()
+    bool buttonsHeld_ = false;              // likewise, for the cursor's shape
+    std::optional<ScreenRect> dragCursor_;  // the drag's cursor, as last seen drawn
 };
 
 // Whether `composited` shows something other than `ours` at the same place,

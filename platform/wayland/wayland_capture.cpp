@@ -1,25 +1,17 @@
 #include "wayland_capture.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <wayland-client.h>
-
-#include <QSocketNotifier>
-#include <cerrno>
+#include <QByteArray>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 
 #include "output_image.h"
+#include "output_watch.h"
 #include "pointer_trail.h"
+#include "screencopy_frame.h"
 #include "shm_pixels.h"
-#include "wlr-screencopy-unstable-v1-client-protocol.h"
-#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
-#include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace platform {
 
@@ -44,9 +36,6 @@ std::int64_t Now() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
-
-// An input event's time: milliseconds of the same clock, wrapping as the protocol's do.
-std::uint32_t EventTime() { return static_cast<std::uint32_t>(Now() / 1'000'000); }
 
 // The pixels around the pointer that a frame may hold in doubt: up to a
 // cursor's size past the cursor's own reach, as shown.
@@ -86,121 +75,46 @@ struct FramePatch {
 
 }  // namespace
 
-// A shared-memory buffer for one frame. The wl_buffer goes with it; its
-// mapping too, unless the frame's pixels are kept as an output's image.
-struct WaylandCapture::Buffer {
-    wl_buffer* buffer = nullptr;
-    wayland::PixelMemory memory;
-    std::uint32_t format = 0;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-
-    [[nodiscard]] bool Fits(std::uint32_t f, int w, int h, int s) const {
-        return format == f && width == w && height == h && stride == s;
-    }
-
-    Buffer() = default;
-    Buffer(const Buffer&) = delete;
-    Buffer& operator=(const Buffer&) = delete;
-    ~Buffer() {
-        if (buffer != nullptr) {
-            wl_buffer_destroy(buffer);
-        }
-    }
-
-    static std::unique_ptr<Buffer> Make(wl_shm* shm, std::uint32_t format, int width, int height,
-                                        int stride) {
-        const std::size_t size =
-            static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-        // wl_shm_pool.create takes the size as a signed 32-bit number.
-        if (size == 0 || size > static_cast<std::size_t>(INT32_MAX)) {
-            return nullptr;
-        }
-        auto made = std::make_unique<Buffer>();
-        made->format = format;
-        made->width = width;
-        made->height = height;
-        made->stride = stride;
-        const int fd = memfd_create("tintovo-capture", MFD_CLOEXEC);
-        if (fd < 0) {
-            return nullptr;
-        }
-        if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-            close(fd);
-            return nullptr;
-        }
-        made->memory = wayland::PixelMemory::Adopt(
-            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0), size);
-        if (!made->memory.Valid()) {
-            close(fd);
-            return nullptr;
-        }
-        wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(size));
-        made->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, format);
-        wl_shm_pool_destroy(pool);
-        close(fd);  // the compositor holds its own copy of the descriptor now
-        return made;
-    }
-};
-
-// One frame asked of the compositor, from the request to ready or failed.
-struct WaylandCapture::Capture {
+// One frame asked for during a drag, with what tells where the cursor and our
+// windows may show in it, from the request until it is merged or fails.
+struct WaylandCapture::Capture final : wayland::ScreencopyFrame::Handler {
     WaylandCapture* owner = nullptr;
     std::uint32_t outputName = 0;
-    zwlr_screencopy_frame_v1* frame = nullptr;
     std::optional<ScreenRect> region;          // in the output's logical pixels; none: all of it
     OutputGeometry geometry;                   // the output as it was when asked
     std::deque<wayland::PointerSample> trail;  // the pointer since just before the request
     ScreenRect pointerSpan;                    // every place in it, and any forgotten
     ScreenRect ownWindows;                     // every place of our floating windows meanwhile
     std::int64_t requested = 0;                // when it was asked for
-    std::optional<std::int64_t> presented;     // when the frame was shown, from ready
     std::optional<ScreenRect> cursorShape;     // the cursor's shape when it was asked for
     bool forced = false;                       // copied without waiting for damage
-    bool shmOffered = false;
-    std::uint32_t format = 0;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-    bool yInverted = false;
-    std::unique_ptr<Buffer> buffer;
-    bool ready = false;  // filled, waiting for the next read to merge it
+    bool ready = false;                        // filled, waiting for the next read to merge it
+    std::optional<wayland::ScreencopyFrame> frame;
 
     // Where the frame lies among the output's physical pixels as shown: the
     // frame itself is the buffer's, turned a quarter on a turned output.
     [[nodiscard]] ScreenRect Shown() const {
         const ScreenPoint origin =
             region ? wayland::RegionOrigin(geometry, *region) : ScreenPoint{};
-        return geometry.Turned() ? ScreenRect{origin.x, origin.y, height, width}
-                                 : ScreenRect{origin.x, origin.y, width, height};
+        const wayland::ScreencopyFrame::Offer& offer = frame->Offered();
+        return geometry.Turned() ? ScreenRect{origin.x, origin.y, offer.height, offer.width}
+                                 : ScreenRect{origin.x, origin.y, offer.width, offer.height};
     }
 
-    Capture() = default;
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-    ~Capture() {
-        if (frame != nullptr) {
-            zwlr_screencopy_frame_v1_destroy(frame);
-        }
-    }
+    void BufferOffered(wayland::ScreencopyFrame&) override { owner->BufferOffered(*this); }
+    void Ready(wayland::ScreencopyFrame&) override { owner->CaptureReady(*this); }
+    void Failed(wayland::ScreencopyFrame&) override { owner->CaptureFailed(*this); }
 };
 
+// An output as a drag reads it: followed by its watch, with its image so far.
 struct WaylandCapture::Output {
-    WaylandCapture* owner = nullptr;
     std::uint32_t name = 0;
-    wl_output* output = nullptr;
-    std::uint32_t version = 0;
-    zxdg_output_v1* xdg = nullptr;
-    OutputGeometry pending;
-    OutputGeometry current;
-    int integerScale = 1;  // wl_output.scale: the fallback without xdg-output
-    ScreenPoint position;  // wl_output.geometry: likewise
+    wayland::OutputWatch watch;
     std::optional<wayland::OutputImage> image;
     std::unique_ptr<Capture> capture;
     // The last capture's buffer, for the next of the same size: the compositor
     // and we then write and read pages already mapped.
-    std::unique_ptr<Buffer> spare;
+    std::unique_ptr<wayland::ShmBuffer> spare;
     int failures = 0;
     int wholeRetries = 0;  // whole captures given up on during this drag
     // The last frame left out more than the cursor at rest covers (the pointer
@@ -208,22 +122,11 @@ struct WaylandCapture::Output {
     // now at rest brings no change on the screen.
     bool copyNextAtOnce = false;
 
-    Output() = default;
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-    ~Output() {
-        capture.reset();
-        if (xdg != nullptr) {
-            zxdg_output_v1_destroy(xdg);
-        }
-        if (output != nullptr) {
-            if (version >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
-                wl_output_release(output);
-            } else {
-                wl_output_destroy(output);
-            }
-        }
-    }
+    Output(WaylandCapture& owner, std::uint32_t globalName, wl_output* output,
+           std::uint32_t version)
+        : name(globalName),
+          watch(output, version, [this, &owner] { owner.OutputChanged(*this); }) {}
+    [[nodiscard]] const OutputGeometry& Current() const { return watch.Geometry(); }
 };
 
 // The pixels around a resting pointer from a frame that may have caught the
@@ -243,179 +146,27 @@ struct WaylandCapture::Doubt {
     }
 };
 
-// The protocol's C callbacks, each passing its event on to the object.
-struct WaylandCapture::Listeners {
-    static void Global(void* data, wl_registry*, std::uint32_t name, const char* interface,
-                       std::uint32_t version) {
-        static_cast<WaylandCapture*>(data)->AddGlobal(name, interface, version);
-    }
-    static void GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
-        static_cast<WaylandCapture*>(data)->RemoveGlobal(name);
-    }
-    static constexpr wl_registry_listener kRegistry = {Global, GlobalRemove};
+WaylandCapture::WaylandCapture(QObject* parent)
+    : QObject(parent), connection_(qgetenv("WAYLAND_DISPLAY"), *this) {}
 
-    static void FirstSync(void* data, wl_callback* callback, std::uint32_t) {
-        wl_callback_destroy(callback);
-        static_cast<WaylandCapture*>(data)->SyncDone(1);
-    }
-    static void SecondSync(void* data, wl_callback* callback, std::uint32_t) {
-        wl_callback_destroy(callback);
-        static_cast<WaylandCapture*>(data)->SyncDone(2);
-    }
-    static constexpr wl_callback_listener kFirstSync = {FirstSync};
-    static constexpr wl_callback_listener kSecondSync = {SecondSync};
-
-    static void ShmFormat(void*, wl_shm*, std::uint32_t) {}
-    static constexpr wl_shm_listener kShm = {ShmFormat};
-
-    static void SeatCapabilities(void*, wl_seat*, std::uint32_t) {}
-    static void SeatName(void*, wl_seat*, const char*) {}
-    static constexpr wl_seat_listener kSeat = {SeatCapabilities, SeatName};
-
-    static void OutputGeometryEvent(void* data, wl_output*, std::int32_t x, std::int32_t y,
-                                    std::int32_t, std::int32_t, std::int32_t, const char*,
-                                    const char*, std::int32_t transform) {
-        auto* output = static_cast<Output*>(data);
-        output->position = {x, y};
-        output->pending.transform = transform;
-    }
-    static void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
-                           std::int32_t height, std::int32_t) {
-        auto* output = static_cast<Output*>(data);
-        if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
-            output->pending.physicalWidth = width;
-            output->pending.physicalHeight = height;
-        }
-        if (output->version < WL_OUTPUT_DONE_SINCE_VERSION) {
-            output->owner->OutputDone(*output);
-        }
-    }
-    static void OutputDoneEvent(void* data, wl_output*) {
-        auto* output = static_cast<Output*>(data);
-        output->owner->OutputDone(*output);
-    }
-    static void OutputScale(void* data, wl_output*, std::int32_t factor) {
-        static_cast<Output*>(data)->integerScale = factor > 0 ? factor : 1;
-    }
-    static void OutputName(void*, wl_output*, const char*) {}
-    static void OutputDescription(void*, wl_output*, const char*) {}
-    static constexpr wl_output_listener kOutput = {OutputGeometryEvent, OutputMode,
-                                                   OutputDoneEvent,     OutputScale,
-                                                   OutputName,          OutputDescription};
-
-    static void LogicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
-        auto* output = static_cast<Output*>(data);
-        output->pending.logical.x = x;
-        output->pending.logical.y = y;
-    }
-    static void LogicalSize(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
-        auto* output = static_cast<Output*>(data);
-        output->pending.logical.width = width;
-        output->pending.logical.height = height;
-    }
-    // Before version 3 xdg-output has its own done; from 3 on wl_output.done
-    // closes both.
-    static void XdgDone(void* data, zxdg_output_v1*) {
-        auto* output = static_cast<Output*>(data);
-        output->owner->OutputDone(*output);
-    }
-    static void XdgName(void*, zxdg_output_v1*, const char*) {}
-    static void XdgDescription(void*, zxdg_output_v1*, const char*) {}
-    static constexpr zxdg_output_v1_listener kXdgOutput = {LogicalPosition, LogicalSize, XdgDone,
-                                                           XdgName, XdgDescription};
-
-    static void FrameBuffer(void* data, zwlr_screencopy_frame_v1*, std::uint32_t format,
-                            std::uint32_t width, std::uint32_t height, std::uint32_t stride) {
-        auto* capture = static_cast<Capture*>(data);
-        if (!capture->shmOffered) {
-            capture->shmOffered = true;
-            capture->format = format;
-            capture->width = static_cast<int>(width);
-            capture->height = static_cast<int>(height);
-            capture->stride = static_cast<int>(stride);
-        }
-        // Before version 3 no buffer_done follows: this is the only offer.
-        if (zwlr_screencopy_frame_v1_get_version(capture->frame) < 3) {
-            capture->owner->BufferKnown(*capture);
-        }
-    }
-    static void FrameFlags(void* data, zwlr_screencopy_frame_v1*, std::uint32_t flags) {
-        static_cast<Capture*>(data)->yInverted =
-            (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
-    }
-    static void FrameReady(void* data, zwlr_screencopy_frame_v1*, std::uint32_t secondsHigh,
-                           std::uint32_t secondsLow, std::uint32_t nanoseconds) {
-        auto* capture = static_cast<Capture*>(data);
-        const std::uint64_t seconds = std::uint64_t{secondsHigh} << 32 | secondsLow;
-        if (nanoseconds < 1'000'000'000 && seconds < (std::uint64_t{1} << 32)) {
-            capture->presented =
-                static_cast<std::int64_t>(seconds) * 1'000'000'000 + std::int64_t{nanoseconds};
-        }
-        capture->owner->CaptureReady(*capture);
-    }
-    static void FrameFailed(void* data, zwlr_screencopy_frame_v1*) {
-        auto* capture = static_cast<Capture*>(data);
-        capture->owner->CaptureFailed(*capture);
-    }
-    static void FrameDamage(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
-                            std::uint32_t, std::uint32_t) {}
-    static void FrameDmabuf(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
-                            std::uint32_t) {}
-    static void FrameBufferDone(void* data, zwlr_screencopy_frame_v1*) {
-        auto* capture = static_cast<Capture*>(data);
-        capture->owner->BufferKnown(*capture);
-    }
-    static constexpr zwlr_screencopy_frame_v1_listener kFrame = {
-        FrameBuffer, FrameFlags,  FrameReady,     FrameFailed,
-        FrameDamage, FrameDmabuf, FrameBufferDone};
-};
-
-WaylandCapture::WaylandCapture(QObject* parent) : QObject(parent) {
-    Connect(qgetenv("WAYLAND_DISPLAY"));
-}
-
-WaylandCapture::WaylandCapture(const QString& name, QObject* parent) : QObject(parent) {
-    Connect(name.toLocal8Bit());
-}
+WaylandCapture::WaylandCapture(const QString& name, QObject* parent)
+    : QObject(parent), connection_(name.toLocal8Bit(), *this) {}
 
 WaylandCapture::~WaylandCapture() {
-    if (display_ != nullptr) {
-        ReleaseAll();
-        wl_display_disconnect(display_);
-    }
-}
-
-void WaylandCapture::Connect(const QByteArray& name) {
-    // libwayland would fall back to "wayland-0"; a session that names no
-    // compositor has none for us.
-    if (name.isEmpty()) {
-        return;
-    }
-    display_ = wl_display_connect(name.constData());
-    if (display_ == nullptr) {
-        return;
-    }
-    registry_ = wl_display_get_registry(display_);
-    wl_registry_add_listener(registry_, &Listeners::kRegistry, this);
-    wl_callback_add_listener(wl_display_sync(display_), &Listeners::kFirstSync, this);
-
-    readable_ = new QSocketNotifier(wl_display_get_fd(display_), QSocketNotifier::Read, this);
-    connect(readable_, &QSocketNotifier::activated, this, &WaylandCapture::OnReadable);
-    writable_ = new QSocketNotifier(wl_display_get_fd(display_), QSocketNotifier::Write, this);
-    writable_->setEnabled(false);
-    connect(writable_, &QSocketNotifier::activated, this, &WaylandCapture::Flush);
-    Flush();
+    outputs_.clear();
+    virtualPointer_.Drop();
 }
 
 bool WaylandCapture::Available() const {
-    return display_ != nullptr && initialised_ && shm_ != nullptr && screencopy_ != nullptr;
+    return connection_.Connected() && connection_.Initialised() && connection_.Shm() != nullptr &&
+           connection_.Screencopy() != nullptr;
 }
 
 std::vector<OutputGeometry> WaylandCapture::Outputs() const {
     std::vector<OutputGeometry> geometries;
     geometries.reserve(outputs_.size());
     for (const auto& output : outputs_) {
-        geometries.push_back(output->current);
+        geometries.push_back(output->Current());
     }
     return geometries;
 }
@@ -429,204 +180,55 @@ bool WaylandCapture::CaptureInFlight() const {
     return false;
 }
 
-bool WaylandCapture::WaitForDesktop(int timeoutMs) {
-    if (display_ == nullptr) {
-        return false;
-    }
-    Flush();
-    pollfd socket{wl_display_get_fd(display_), POLLIN, 0};
-    if (poll(&socket, 1, std::max(timeoutMs, 0)) <= 0) {
-        return false;
-    }
-    OnReadable();
-    return display_ != nullptr;
-}
+bool WaylandCapture::WaitForDesktop(int timeoutMs) { return connection_.WaitForEvents(timeoutMs); }
 
-void WaylandCapture::OnReadable() {
-    if (display_ == nullptr) {
-        return;
-    }
+void WaylandCapture::Dispatching() {
     // What the signals below say, gathered while the events are dispatched, so
     // that no slot runs inside libwayland's dispatch.
-    const long readyBefore = capturesReady_;
-    const bool initialisedBefore = initialised_;
-    const std::vector<OutputGeometry> outputsBefore = Outputs();
+    beforeDispatch_ = {capturesReady_, connection_.Initialised(), Outputs()};
+}
 
-    bool failed = false;
-    while (wl_display_prepare_read(display_) != 0) {
-        if (wl_display_dispatch_pending(display_) < 0) {
-            failed = true;
-            break;
-        }
-    }
-    if (!failed) {
-        // The socket is readable, so this does not wait; a closed socket fails.
-        failed = wl_display_read_events(display_) < 0 ||
-                 wl_display_dispatch_pending(display_) < 0 || wl_display_get_error(display_) != 0;
-    }
-    if (failed) {
-        Lose();
-        return;
-    }
-    Flush();
-    if (display_ == nullptr) {
-        return;
-    }
-    if (!initialisedBefore && initialised_) {
+void WaylandCapture::Dispatched() {
+    if (!beforeDispatch_.initialised && connection_.Initialised()) {
         emit Ready();
     }
-    if (outputsBefore != Outputs()) {
+    if (beforeDispatch_.outputs != Outputs()) {
         emit OutputsChanged();
     }
-    if (capturesReady_ != readyBefore) {
+    if (capturesReady_ != beforeDispatch_.capturesReady) {
         emit Captured();
     }
 }
 
-void WaylandCapture::Flush() {
-    if (display_ == nullptr) {
-        return;
-    }
-    if (wl_display_flush(display_) >= 0) {
-        writable_->setEnabled(false);
-    } else if (errno == EAGAIN) {
-        writable_->setEnabled(true);  // the socket is full: go on once it drains
-    }
-    // Any other failure shows as an error on the next read.
-}
-
-void WaylandCapture::Lose() {
-    if (display_ == nullptr) {
-        return;
-    }
-    ReleaseAll();
-    wl_display_disconnect(display_);
-    display_ = nullptr;
-    dragging_ = false;
-    // Called from their own signal: they go once it has returned.
-    readable_->setEnabled(false);
-    readable_->deleteLater();
-    readable_ = nullptr;
-    writable_->setEnabled(false);
-    writable_->deleteLater();
-    writable_ = nullptr;
-    emit Lost();
-}
-
-void WaylandCapture::ReleaseAll() {
+void WaylandCapture::Disconnecting() {
     outputs_.clear();
-    DropVirtualPointer();
-    if (pointerManager_ != nullptr) {
-        zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
-        pointerManager_ = nullptr;
-    }
-    if (seat_ != nullptr) {
-        wl_seat_destroy(seat_);
-        seat_ = nullptr;
-    }
-    if (screencopy_ != nullptr) {
-        zwlr_screencopy_manager_v1_destroy(screencopy_);
-        screencopy_ = nullptr;
-    }
-    if (xdgOutputs_ != nullptr) {
-        zxdg_output_manager_v1_destroy(xdgOutputs_);
-        xdgOutputs_ = nullptr;
-    }
-    if (shm_ != nullptr) {
-        wl_shm_destroy(shm_);
-        shm_ = nullptr;
-    }
-    if (registry_ != nullptr) {
-        wl_registry_destroy(registry_);
-        registry_ = nullptr;
+    virtualPointer_.Drop();
+    dragging_ = false;
+}
+
+void WaylandCapture::ConnectionLost() { emit Lost(); }
+
+void WaylandCapture::OutputAnnounced(std::uint32_t name, wl_output* output, std::uint32_t version) {
+    auto made = std::make_unique<Output>(*this, name, output, version);
+    made->watch.FollowXdgOutput(connection_.XdgOutputs());
+    outputs_.push_back(std::move(made));
+}
+
+void WaylandCapture::XdgOutputsOffered() {
+    for (const auto& output : outputs_) {
+        output->watch.FollowXdgOutput(connection_.XdgOutputs());
     }
 }
 
-void WaylandCapture::AddGlobal(std::uint32_t name, const char* interface, std::uint32_t version) {
-    auto bind = [&](const wl_interface* kind, std::uint32_t highest) {
-        return wl_registry_bind(registry_, name, kind, std::min(version, highest));
-    };
-    if (std::strcmp(interface, wl_shm_interface.name) == 0 && shm_ == nullptr) {
-        shm_ = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
-        wl_shm_add_listener(shm_, &Listeners::kShm, this);
-    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
-        auto output = std::make_unique<Output>();
-        output->owner = this;
-        output->name = name;
-        output->version = std::min(version, 4u);
-        output->output = static_cast<wl_output*>(bind(&wl_output_interface, 4));
-        wl_output_add_listener(output->output, &Listeners::kOutput, output.get());
-        WatchXdgOutput(*output);
-        outputs_.push_back(std::move(output));
-    } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 &&
-               xdgOutputs_ == nullptr) {
-        xdgOutputs_ =
-            static_cast<zxdg_output_manager_v1*>(bind(&zxdg_output_manager_v1_interface, 3));
-        for (const auto& output : outputs_) {
-            WatchXdgOutput(*output);
-        }
-    } else if (std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name) == 0 &&
-               screencopy_ == nullptr) {
-        screencopyVersion_ = std::min(version, 3u);
-        screencopyName_ = name;
-        screencopy_ = static_cast<zwlr_screencopy_manager_v1*>(
-            bind(&zwlr_screencopy_manager_v1_interface, 3));
-    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && seat_ == nullptr) {
-        // The first seat: the one XWayland follows on a single-seat desktop.
-        seatName_ = name;
-        seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));
-        wl_seat_add_listener(seat_, &Listeners::kSeat, this);
-    } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0 &&
-               pointerManager_ == nullptr) {
-        pointerManagerName_ = name;
-        pointerManager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(
-            bind(&zwlr_virtual_pointer_manager_v1_interface, 1));
-    }
-}
-
-void WaylandCapture::RemoveGlobal(std::uint32_t name) {
-    if (screencopy_ != nullptr && name == screencopyName_) {
-        EndDrag();
-        zwlr_screencopy_manager_v1_destroy(screencopy_);
-        screencopy_ = nullptr;
-        return;
-    }
-    if (pointerManager_ != nullptr && name == pointerManagerName_) {
-        DropVirtualPointer();
-        zwlr_virtual_pointer_manager_v1_destroy(pointerManager_);
-        pointerManager_ = nullptr;
-        return;
-    }
-    if (seat_ != nullptr && name == seatName_) {
-        DropVirtualPointer();  // it belonged to that seat
-        wl_seat_destroy(seat_);
-        seat_ = nullptr;
-        return;
-    }
+void WaylandCapture::GlobalWithdrawn(std::uint32_t name) {
     std::erase_if(outputs_, [name](const auto& output) { return output->name == name; });
 }
 
-void WaylandCapture::WatchXdgOutput(Output& output) {
-    if (xdgOutputs_ == nullptr || output.xdg != nullptr) {
-        return;
-    }
-    output.xdg = zxdg_output_manager_v1_get_xdg_output(xdgOutputs_, output.output);
-    zxdg_output_v1_add_listener(output.xdg, &Listeners::kXdgOutput, &output);
-}
+void WaylandCapture::ScreencopyWithdrawing() { EndDrag(); }
 
-void WaylandCapture::OutputDone(Output& output) {
-    OutputGeometry next = output.pending;
-    if (output.xdg == nullptr) {
-        // No xdg-output: the layout is wl_output's position and the mode over
-        // its whole scale, which is right for every integer scale.
-        next.logical = {output.position.x, output.position.y,
-                        next.physicalWidth / output.integerScale,
-                        next.physicalHeight / output.integerScale};
-    }
-    if (next == output.current) {
-        return;
-    }
-    output.current = next;
+void WaylandCapture::PointerWithdrawing() { virtualPointer_.Drop(); }
+
+void WaylandCapture::OutputChanged(Output& output) {
     // Its pixels are somewhere else now: start again.
     if (doubt_ != nullptr && doubt_->outputName == output.name) {
         doubt_.reset();
@@ -636,16 +238,7 @@ void WaylandCapture::OutputDone(Output& output) {
     output.failures = 0;
     if (dragging_) {
         CaptureWhole(output);
-        Flush();
-    }
-}
-
-void WaylandCapture::SyncDone(int stage) {
-    if (stage == 1) {
-        // Every global is bound; one more round trip brings what each output says.
-        wl_callback_add_listener(wl_display_sync(display_), &Listeners::kSecondSync, this);
-    } else {
-        initialised_ = true;
+        connection_.Flush();
     }
 }
 
@@ -660,7 +253,7 @@ void WaylandCapture::BeginDrag(ScreenPoint pointer) {
     for (const auto& output : outputs_) {
         CaptureWhole(*output);
     }
-    Flush();
+    connection_.Flush();
 }
 
 void WaylandCapture::EndDrag() {
@@ -673,32 +266,20 @@ void WaylandCapture::EndDrag() {
         output->failures = 0;
         output->wholeRetries = 0;
     }
-    Flush();
+    connection_.Flush();
 }
 
 bool WaylandCapture::CanMovePointer() const {
-    return display_ != nullptr && initialised_ && seat_ != nullptr && pointerManager_ != nullptr;
+    return connection_.Connected() && connection_.Initialised() && connection_.Seat() != nullptr &&
+           connection_.PointerManager() != nullptr;
 }
 
 void WaylandCapture::MovePointerBy(int dx, int dy) {
     if (!CanMovePointer() || (dx == 0 && dy == 0)) {
         return;
     }
-    if (virtualPointer_ == nullptr) {
-        virtualPointer_ =
-            zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_);
-    }
-    zwlr_virtual_pointer_v1_motion(virtualPointer_, EventTime(), wl_fixed_from_int(dx),
-                                   wl_fixed_from_int(dy));
-    zwlr_virtual_pointer_v1_frame(virtualPointer_);
-    Flush();
-}
-
-void WaylandCapture::DropVirtualPointer() {
-    if (virtualPointer_ != nullptr) {
-        zwlr_virtual_pointer_v1_destroy(virtualPointer_);
-        virtualPointer_ = nullptr;
-    }
+    virtualPointer_.MoveBy(connection_.PointerManager(), connection_.Seat(), dx, dy);
+    connection_.Flush();
 }
 
 CapturedSample WaylandCapture::Read(ScreenPoint pointer) {
@@ -722,7 +303,7 @@ CapturedSample WaylandCapture::Read(ScreenPoint pointer) {
     }
     if (dragging_) {
         CaptureAround(pointer);
-        Flush();
+        connection_.Flush();
     }
     if (!PointerPlaceKnown(pointer)) {
         CapturedSample unknown;
@@ -738,13 +319,7 @@ bool WaylandCapture::PointerPlaceKnown(ScreenPoint pointer) const {
 }
 
 void WaylandCapture::OwnWindowsAt(const ScreenRect& place) {
-    const std::int64_t now = Now();
-    if (ownWindows_.empty() || ownWindows_.back().second != place) {
-        ownWindows_.emplace_back(now, place);
-    }
-    while (ownWindows_.size() > 1 && ownWindows_[1].first < now - kOwnWindowLag) {
-        ownWindows_.pop_front();
-    }
+    ownWindows_.Tell(Now(), place);
     if (place.Empty()) {
         return;
     }
@@ -754,18 +329,6 @@ void WaylandCapture::OwnWindowsAt(const ScreenRect& place) {
             span = span.Empty() ? place : span.United(place);
         }
     }
-}
-
-ScreenRect WaylandCapture::OwnWindowsSince(std::int64_t since) const {
-    ScreenRect span;
-    for (std::size_t i = 0; i < ownWindows_.size(); ++i) {
-        const bool current = i + 1 == ownWindows_.size() || ownWindows_[i + 1].first >= since;
-        const ScreenRect& place = ownWindows_[i].second;
-        if (current && !place.Empty()) {
-            span = span.Empty() ? place : span.United(place);
-        }
-    }
-    return span;
 }
 
 CapturedSample WaylandCapture::Peek(ScreenPoint at) const {
@@ -795,7 +358,8 @@ CapturedSample WaylandCapture::Peek(ScreenPoint at) const {
 }
 
 void WaylandCapture::CaptureWhole(Output& output) {
-    if (output.capture == nullptr && output.failures < kMaxFailures && output.current.Readable()) {
+    if (output.capture == nullptr && output.failures < kMaxFailures &&
+        output.Current().Readable()) {
         StartCapture(output, std::nullopt);
     }
 }
@@ -821,7 +385,7 @@ void WaylandCapture::CaptureAround(ScreenPoint pointer) {
         if (output->capture != nullptr || output->failures >= kMaxFailures) {
             continue;
         }
-        const ScreenRect region = wayland::CaptureRegion(output->current, around);
+        const ScreenRect region = wayland::CaptureRegion(output->Current(), around);
         if (!region.Empty()) {
             StartCapture(*output, region);
         }
@@ -833,25 +397,17 @@ void WaylandCapture::StartCapture(Output& output, std::optional<ScreenRect> regi
     capture->owner = this;
     capture->outputName = output.name;
     capture->region = region;
-    capture->geometry = output.current;
+    capture->geometry = output.Current();
     capture->requested = Now();
     capture->trail.push_back(pointer_);
     capture->pointerSpan = {pointer_.at.x, pointer_.at.y, 1, 1};
-    capture->ownWindows = OwnWindowsSince(capture->requested - kOwnWindowLag);
+    capture->ownWindows = ownWindows_.Since(capture->requested - kOwnWindowLag);
     capture->cursorShape = CursorShapeNow();
     // A pixel in doubt under a resting pointer, or a path left out: nothing on
     // the screen may change to bring a region waiting for damage.
     capture->forced = region && (doubt_ != nullptr || output.copyNextAtOnce);
     output.copyNextAtOnce = false;
-    // The cursor is left out where the compositor can (overlay_cursor 0); a
-    // cursor drawn in software is in the frame all the same.
-    if (region) {
-        capture->frame = zwlr_screencopy_manager_v1_capture_output_region(
-            screencopy_, 0, output.output, region->x, region->y, region->width, region->height);
-    } else {
-        capture->frame = zwlr_screencopy_manager_v1_capture_output(screencopy_, 0, output.output);
-    }
-    zwlr_screencopy_frame_v1_add_listener(capture->frame, &Listeners::kFrame, capture.get());
+    capture->frame.emplace(connection_.Screencopy(), output.watch.Proxy(), region, *capture);
     output.capture = std::move(capture);
 }
 
@@ -864,36 +420,33 @@ WaylandCapture::Output* WaylandCapture::OutputOf(const Capture& capture) const {
     return nullptr;
 }
 
-void WaylandCapture::BufferKnown(Capture& capture) {
-    if (capture.buffer != nullptr) {
+void WaylandCapture::BufferOffered(Capture& capture) {
+    wayland::ScreencopyFrame& frame = *capture.frame;
+    if (frame.Buffer() != nullptr) {
         return;
     }
-    if (!capture.shmOffered || wayland::BytesPerPixel(capture.format) == 0 || capture.width <= 0 ||
-        capture.height <= 0 ||
-        std::int64_t{capture.stride} <
-            std::int64_t{capture.width} * wayland::BytesPerPixel(capture.format)) {
+    if (!frame.OfferFits()) {
         CaptureFailed(capture);  // no buffer of ours can hold it
         return;
     }
+    const wayland::ScreencopyFrame::Offer& offer = frame.Offered();
     Output* output = OutputOf(capture);
+    std::unique_ptr<wayland::ShmBuffer> buffer;
     if (output != nullptr && output->spare != nullptr &&
-        output->spare->Fits(capture.format, capture.width, capture.height, capture.stride)) {
-        capture.buffer = std::move(output->spare);
+        output->spare->Fits(offer.format, offer.width, offer.height, offer.stride)) {
+        buffer = std::move(output->spare);
     } else {
-        capture.buffer =
-            Buffer::Make(shm_, capture.format, capture.width, capture.height, capture.stride);
+        buffer = wayland::ShmBuffer::Make(connection_.Shm(), offer.format, offer.width,
+                                          offer.height, offer.stride);
     }
-    if (capture.buffer == nullptr) {
+    if (buffer == nullptr) {
         CaptureFailed(capture);
         return;
     }
     // A region waits for a change on the output, so a drag at rest costs the
     // compositor nothing; the first capture is taken straight away.
-    if (capture.region && screencopyVersion_ >= 2 && !capture.forced) {
-        zwlr_screencopy_frame_v1_copy_with_damage(capture.frame, capture.buffer->buffer);
-    } else {
-        zwlr_screencopy_frame_v1_copy(capture.frame, capture.buffer->buffer);
-    }
+    frame.Copy(std::move(buffer),
+               capture.region && connection_.ScreencopyVersion() >= 2 && !capture.forced);
 }
 
 void WaylandCapture::CaptureReady(Capture& capture) {
@@ -902,15 +455,16 @@ void WaylandCapture::CaptureReady(Capture& capture) {
         return;
     }
     const OutputGeometry& geometry = capture.geometry;
-    bool fits = geometry == output->current;
+    const wayland::ScreencopyFrame::Offer& offer = capture.frame->Offered();
+    bool fits = geometry == output->Current();
     if (capture.region) {
         const ScreenRect shown = capture.Shown();
         const double expected = capture.region->width * wayland::ScaleOf(geometry).Value();
         fits = fits && std::abs(shown.width - expected) <= 1.0 &&
                shown.Right() <= geometry.ShownWidth() && shown.Bottom() <= geometry.ShownHeight();
     } else {
-        fits = fits && capture.width == geometry.physicalWidth &&
-               capture.height == geometry.physicalHeight;
+        fits = fits && offer.width == geometry.physicalWidth &&
+               offer.height == geometry.physicalHeight;
     }
     if (!fits) {
         CaptureFailed(capture);
@@ -924,12 +478,8 @@ void WaylandCapture::CaptureReady(Capture& capture) {
 
 void WaylandCapture::MergeReady(Output& output) {
     Capture& capture = *output.capture;
-    const wayland::ShmImage frame{{capture.buffer->memory.Data(), capture.buffer->memory.Size()},
-                                  capture.width,
-                                  capture.height,
-                                  capture.stride,
-                                  capture.format,
-                                  capture.yInverted};
+    wayland::ShmBuffer& buffer = *capture.frame->Buffer();
+    const wayland::ShmImage frame = capture.frame->Image();
     const OutputGeometry& geometry = capture.geometry;
     // The frame holds the output's buffer, untransformed.
     const ScreenPoint origin =
@@ -938,8 +488,8 @@ void WaylandCapture::MergeReady(Output& output) {
     // hold the cursor: those pixels stay as they were. A cursor whose shape
     // changed meanwhile may show either shape.
     const std::vector<wayland::PointerSample> trail(capture.trail.begin(), capture.trail.end());
-    const ScreenRect span =
-        wayland::CursorSpan(trail, capture.requested, capture.presented, capture.pointerSpan);
+    const ScreenRect span = wayland::CursorSpan(trail, capture.requested,
+                                                capture.frame->Presented(), capture.pointerSpan);
     std::optional<ScreenRect> shape = capture.cursorShape;
     if (shape) {
         const std::optional<ScreenRect> now = CursorShapeNow();
@@ -970,13 +520,12 @@ void WaylandCapture::MergeReady(Output& output) {
         }
         // The first frame becomes the image where it lies: no second copy of
         // the output, and no buffer of its size left over for regions.
-        output.image =
-            wayland::OutputImage::InPlace(std::move(capture.buffer->memory), frame, keep);
+        output.image = wayland::OutputImage::InPlace(std::move(buffer.memory), frame, keep);
     }
     if (!output.image) {
         output.image.emplace(geometry.physicalWidth, geometry.physicalHeight);
         output.image->MergeExcept(frame, origin, keep);
-    } else if (capture.buffer->memory.Valid()) {
+    } else if (buffer.memory.Valid()) {
         output.image->MergeExcept(frame, origin, keep);
     }
     // A frame asked for before the drag's cursor was known left out all the
@@ -987,13 +536,13 @@ void WaylandCapture::MergeReady(Output& output) {
     if (firstFrameNearPointer) {
         SettleDoubt(output, capture, firstFrameNearPointer->Image(), firstFrameNearPointer->origin,
                     span, shape, ownCover);
-    } else if (capture.buffer->memory.Valid()) {
+    } else if (buffer.memory.Valid()) {
         SettleDoubt(output, capture, frame, origin, span, shape, ownCover);
     }
     output.failures = 0;
     ++capturesDone_;
     if (capture.region) {
-        output.spare = std::move(capture.buffer);
+        output.spare = capture.frame->TakeBuffer();
     }
     output.capture.reset();
 }

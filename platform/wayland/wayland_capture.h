@@ -37,32 +37,29 @@
 // Where the compositor offers zwlr_virtual_pointer_manager_v1, the same
 // connection also moves the pointer (for nudging during a drag): XWayland keeps
 // a warp from an X client to itself, so only the compositor can move it.
+//
+// This is the drag's policy; the parts it uses live beside it: the connection
+// (compositor_connection.h), each output followed (output_watch.h), a frame
+// asked for (screencopy_frame.h), the pointer device (virtual_pointer.h), and
+// the plain rules of where the cursor and our windows may show in a frame
+// (pointer_trail.h, own_window_history.h).
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "colour/colour_value.h"
+#include "compositor_connection.h"
 #include "output_map.h"
+#include "own_window_history.h"
 #include "platform/desktop_capture.h"
 #include "platform/pixel_area.h"
 #include "pointer_trail.h"
-
-class QSocketNotifier;
-struct wl_display;
-struct wl_registry;
-struct wl_seat;
-struct wl_shm;
-struct zxdg_output_manager_v1;
-struct zwlr_screencopy_manager_v1;
-struct zwlr_virtual_pointer_manager_v1;
-struct zwlr_virtual_pointer_v1;
+#include "virtual_pointer.h"
 
 namespace platform {
 
@@ -70,7 +67,9 @@ namespace wayland {
 struct ShmImage;
 }  // namespace wayland
 
-class WaylandCapture final : public QObject, public DesktopCapture {
+class WaylandCapture final : public QObject,
+                             public DesktopCapture,
+                             private wayland::CompositorConnection::Client {
     Q_OBJECT
 
 public:
@@ -95,13 +94,13 @@ public:
 
     // Connected, and the compositor has answered which globals and outputs it
     // has (Ready() has been emitted).
-    [[nodiscard]] bool Initialised() const { return initialised_; }
+    [[nodiscard]] bool Initialised() const { return connection_.Initialised(); }
     // Initialised, wl_shm and zwlr_screencopy_manager_v1 offered, and the
     // connection still up. Once the connection fails it stays false.
     [[nodiscard]] bool Available() const override;
-    [[nodiscard]] bool HasScreencopy() const { return screencopy_ != nullptr; }
+    [[nodiscard]] bool HasScreencopy() const { return connection_.Screencopy() != nullptr; }
     // False from the moment the compositor closed or broke the connection.
-    [[nodiscard]] bool Connected() const override { return display_ != nullptr; }
+    [[nodiscard]] bool Connected() const override { return connection_.Connected(); }
     // The outputs as last reported, in the order the compositor announced them.
     [[nodiscard]] std::vector<wayland::OutputGeometry> Outputs() const;
 
@@ -174,30 +173,26 @@ signals:
 private:
     struct Output;
     struct Capture;
-    struct Buffer;
     struct Doubt;
-    struct Listeners;
-    friend struct Listeners;
 
-    void Connect(const QByteArray& name);
-    void OnReadable();
-    void Flush();
-    void Lose();
-    void ReleaseAll();
-
-    // The compositor's globals.
-    void AddGlobal(std::uint32_t name, const char* interface, std::uint32_t version);
-    void RemoveGlobal(std::uint32_t name);
-    void WatchXdgOutput(Output& output);
-    void OutputDone(Output& output);
-    void SyncDone(int stage);
-    void DropVirtualPointer();
+    // What the connection tells.
+    void OutputAnnounced(std::uint32_t name, wl_output* output, std::uint32_t version) override;
+    void GlobalWithdrawn(std::uint32_t name) override;
+    void XdgOutputsOffered() override;
+    void ScreencopyWithdrawing() override;
+    void PointerWithdrawing() override;
+    void Disconnecting() override;
+    void Dispatching() override;
+    void Dispatched() override;
+    void ConnectionLost() override;
+    // An output's mode, place or scale changed: its pixels are somewhere else now.
+    void OutputChanged(Output& output);
 
     // Captures.
     void CaptureWhole(Output& output);
     void CaptureAround(ScreenPoint pointer);
     void StartCapture(Output& output, std::optional<ScreenRect> region);
-    void BufferKnown(Capture& capture);
+    void BufferOffered(Capture& capture);
     void CaptureReady(Capture& capture);
     void CaptureFailed(Capture& capture);
     void MergeReady(Output& output);
@@ -209,38 +204,27 @@ private:
                      const std::optional<ScreenRect>& shape, const ScreenRect& ownCover);
     [[nodiscard]] std::optional<ScreenRect> CursorShapeNow() const;
     [[nodiscard]] Output* OutputOf(const Capture& capture) const;
-    // Every place our floating windows had from `since` on, and the one they
-    // had then.
-    [[nodiscard]] ScreenRect OwnWindowsSince(std::int64_t since) const;
 
-    wl_display* display_ = nullptr;
-    wl_registry* registry_ = nullptr;
-    wl_shm* shm_ = nullptr;
-    zxdg_output_manager_v1* xdgOutputs_ = nullptr;
-    zwlr_screencopy_manager_v1* screencopy_ = nullptr;
-    std::uint32_t screencopyVersion_ = 0;
-    std::uint32_t screencopyName_ = 0;
-    wl_seat* seat_ = nullptr;
-    std::uint32_t seatName_ = 0;
-    zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
-    std::uint32_t pointerManagerName_ = 0;
-    zwlr_virtual_pointer_v1* virtualPointer_ = nullptr;
+    // The outputs and the pointer device go before the connection they were made through.
+    wayland::CompositorConnection connection_;
     std::vector<std::unique_ptr<Output>> outputs_;
-    QSocketNotifier* readable_ = nullptr;
-    QSocketNotifier* writable_ = nullptr;
+    wayland::VirtualPointer virtualPointer_;
 
-    bool initialised_ = false;
     bool dragging_ = false;
     wayland::PointerSample pointer_;  // the latest place and when it was read
-    // Where our floating windows were, each change with its time; the first
-    // entry is their place at the oldest time a new capture asks about.
-    std::deque<std::pair<std::int64_t, ScreenRect>> ownWindows_;
+    wayland::OwnWindowHistory ownWindows_{kOwnWindowLag};
     CursorShape cursorShape_;
     std::int64_t dragBegan_ = 0;
     std::unique_ptr<Doubt> doubt_;  // the pixels under a resting pointer, from a frame in doubt
     long capturesReady_ = 0;
     long capturesDone_ = 0;
     long capturesFailed_ = 0;
+    // What the signals after a round of events say, as it was before the round.
+    struct BeforeDispatch {
+        long capturesReady = 0;
+        bool initialised = false;
+        std::vector<wayland::OutputGeometry> outputs;
+    } beforeDispatch_;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,11 +108,15 @@ private:
     CapturedSample Shown(ScreenPoint at) const {
         CapturedSample sample{status, kInvalidPixel, platform::PixelArea::Unread(at)};
         if (status == Status::Read) {
-            sample.colour = colour;
-            sample.area.pixels.fill(colour);
+            sample.colour = colourAt ? colourAt(at) : colour;
+            sample.area.pixels.fill(sample.colour);
         }
         return sample;
     }
+
+public:
+    // Where set, the colour shown at each point instead of `colour`.
+    std::function<ColorValue(ScreenPoint)> colourAt;
 };
 
 class CompositedScreenTest : public ::testing::Test {
@@ -202,6 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Another X program's window over ours.
         ReadCase{.name = "other_x_window_over_ours_where_it_shows",
                  .composited = kOther,
+                 .at = kOnOther,
+                 .colour = kOther,
+                 .areaCentre = kOther},
+        // Come while the cursor rested there: no frame shows it under the cursor yet.
+        ReadCase{.name = "other_x_window_over_ours_composited_as_ours_takes_its_pixel",
+                 .composited = kOurs,
                  .at = kOnOther,
                  .colour = kOther,
                  .areaCentre = kOther},
@@ -353,5 +364,44 @@ TEST_F(CompositedScreenTest, TheRouteLearnsXsPointerAndCursor) {
     (void)screen->GetCursorPos();
     EXPECT_EQ(capture->shape(), std::nullopt);
 }
+
+struct CoverCase {
+    const char* name;
+    // What the composited screen shows just above the cursor's drawn pixels
+    // (the hot spot itself still shows our pixel, from before the cursor came).
+    ColorValue aboveLeft;
+    ColorValue aboveHotSpot;
+    ColorValue aboveRight;
+    ColorValue colour;  // what the drag's read under the cursor gives
+};
+
+class CoverUnderTheCursor : public CompositedScreenTest,
+                            public ::testing::WithParamInterface<CoverCase> {};
+
+// A window that came over ours while the cursor rested on it shows around the
+// cursor, though no frame shows it under the cursor: the read there is not ours.
+TEST_P(CoverUnderTheCursor, IsToldByWhatShowsJustAboveTheCursor) {
+    const CoverCase& c = GetParam();
+    x->pointer = {kOnOurs, true};
+    (void)screen->GetCursorPos();
+    const int above = kOnOurs.y + kArrowShape.y - 4;
+    capture->colourAt = [&](ScreenPoint at) {
+        if (at.y != above) {
+            return kOurs;
+        }
+        return at.x < kOnOurs.x ? c.aboveLeft : at.x == kOnOurs.x ? c.aboveHotSpot : c.aboveRight;
+    };
+    EXPECT_EQ(screen->GetDC().Read(kOnOurs, ReadKind::Drag, false).colour, c.colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Composited, CoverUnderTheCursor,
+    ::testing::Values(
+        CoverCase{"nothing_came", kOurs, kOurs, kOurs, kOurs},
+        CoverCase{"ours_blurred_by_the_scale", kBlurred, kBlurred, kBlurred, kOurs},
+        CoverCase{"a_window_came_over_it_all", kOther, kOther, kOther, kInvalidPixel},
+        CoverCase{"a_window_came_over_two_of_the_three", kOurs, kOther, kOther, kOurs},
+        CoverCase{"a_window_came_over_two_ours_shows_first", kOther, kOther, kOurs, kOurs}),
+    testsupport::CaseName<CoverCase>);
 
 }  // namespace

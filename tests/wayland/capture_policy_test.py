@@ -10,7 +10,9 @@ pointer as no careful hand does, and check that the drop still picks exactly wha
 screen shows under the hot spot:
 - quick flicks: press on the arrow, five quick moves onto a flat colour, release at once;
 - an abrupt jump from the drag's start onto a far colour, a rest, then a 1-pixel wiggle;
-- an X11 window mapped over ours under the resting pointer.
+- an X11 window mapped over ours under the resting pointer;
+- an X11 window mapped, or a native one raised, over ours under a pointer that came by a
+  hand's way and rests, then a nudge by a pixel or a move along the window.
 A drop whose pixel cannot be read asks the desktop's picker: here FAKE_PORTAL
 (tests/portal/fake_portal.py), which answers with a colour no target has, on a session
 bus of the program's own that this script starts. The arguments before FAKE_PORTAL are
@@ -237,10 +239,107 @@ def x11_window_over_ours_at_rest(pointer, program):
         desktop_test.stop_process(over)
 
 
+# Where the pointer rests on our own window when another window comes over it: the Long:
+# box, white unlike anything the drop could otherwise give; and the colour of each kind of
+# window that comes.
+OVER_OURS = desk.LONG_BOX
+COVER = {"x11": (0x11, 0xCC, 0xEE), "native": NATIVE["colour"]}
+
+
+def cover_ours(kind, point):
+    """Brings a window of `kind` over ours, `point` well inside it; returns what puts it
+    away again. An X11 window is mapped there; the native one is moved there and raised,
+    as a window is that opens or is raised by the desktop mid-drag."""
+    if kind == "x11":
+        over = desk.colour_window("wayland_x11_window", (point[0] - 40, point[1] - 20),
+                                  (100, 60), COVER["x11"], native=False)
+        return lambda: desktop_test.stop_process(over)
+    native = '[app_id="colour-window"]'
+    desk.sway(native, "move", "absolute", "position", str(point[0] - 50), str(point[1] - 30))
+    desk.sway(native, "focus")
+
+    def back():
+        desk.sway(native, "move", "absolute", "position", *map(str, NATIVE["at"]))
+        wait_for("the native window back", lambda: desk.pixel(800, 130) == NATIVE["colour"])
+    return back
+
+
+def window_over_ours_then(kind, then):
+    """A window of `kind` comes over ours under the pointer, which reached the Long: box
+    by a hand's way and rests there. The cursor is drawn into every frame, so the pixel
+    under its resting hot spot cannot be captured; once the hand moves on ("nudge": a
+    pixel down and back; "move": 25 pixels along the window) the swatch shows the
+    window's colour, as the screen does, not the pixel of ours it hides, and the drop
+    picks it. "back": a pixel up, then back onto the hidden pixel, which the arrow's
+    body covered meanwhile: the drop there never gives ours."""
+    def case(pointer, program):
+        point = program.at(OVER_OURS)
+        shown = COVER[kind]
+        previous = program.pixel(HELD_FIRST)
+        press_on_the_arrow(pointer, program)
+        pointer.approach(point)
+        wait_for("X to see the pointer on the box", lambda: desk.x_pointer() == point,
+                 describe=lambda: f"X has it at {desk.x_pointer()}")
+        # Left of the arrow's tip, where its cursor does not reach.
+        ours = desk.pixel(point[0] - 10, point[1])
+        assert ours != shown, f"our window already shows {shown}"
+        wait_for(f"the swatch to show our {ours}", lambda: program.pixel(SWATCH) == ours,
+                 describe=lambda: f"it shows {program.pixel(SWATCH)}")
+        put_away = cover_ours(kind, point)
+        try:
+            wait_for(f"the {kind} window over ours",
+                     lambda: desk.pixel(point[0] - 10, point[1]) == shown)
+            step = 1 if desk.SCALE == 1 else 2
+            if then == "back":
+                # Up off the hidden pixel, where the arrow's body does not reach, and
+                # back, until the swatch shows the window up there...
+                up = [False]
+
+                def up_shows_it():
+                    up[0] = not up[0]
+                    pointer.step((point[0], point[1] - (step if up[0] else 0)))
+                    time.sleep(0.25)  # the hand's pace
+                    return up[0] and program.pixel(SWATCH) == shown
+                wait_for(f"the swatch to show {shown} {step} above", up_shows_it,
+                         describe=lambda: f"it shows {program.pixel(SWATCH)}")
+                # ...then back onto it, which the arrow has covered all the while.
+                pointer.step(point)
+                wait_for("X to see the pointer back", lambda: desk.x_pointer() == point,
+                         describe=lambda: f"X has it at {desk.x_pointer()}")
+            elif then == "nudge":
+                down = [False]
+
+                def nudged_shows_it():
+                    down[0] = not down[0]
+                    pointer.step((point[0], point[1] + (step if down[0] else 0)))
+                    time.sleep(0.25)  # the hand's pace
+                    return not down[0] and program.pixel(SWATCH) == shown
+                wait_for(f"the swatch to show {shown} as the pointer moves by {step} and back",
+                         nudged_shows_it, describe=lambda: f"it shows {program.pixel(SWATCH)}")
+            else:
+                pointer.approach((point[0] + 25, point[1]))
+                wait_for(f"the swatch to show {shown} 25 pixels on",
+                         lambda: program.pixel(SWATCH) == shown,
+                         describe=lambda: f"it shows {program.pixel(SWATCH)}")
+            pointer.release()
+            what, got = wait_for_the_drop(program, previous, PICKER)
+            # Back on the pixel that no frame has shown since the window came, the drop
+            # cannot know it: it asks the desktop's picker rather than give ours.
+            assert (what, got) == ("picked", shown) or (then == "back" and what == "asked"), (
+                f"the drop: {what} {got} (our hidden pixel {ours}, the window {shown})")
+        finally:
+            pointer.release()
+            put_away()
+    return case
+
+
 CASES = [
     ("a wiggle off a pixel under a resting cursor shows it", rest_then_wiggle),
     ("quick flicks drop the colour under the hot spot", quick_flicks),
     ("an X11 window over ours under the resting pointer", x11_window_over_ours_at_rest),
+    *[(f"a {kind} window over ours under the resting pointer, then a {then}",
+       window_over_ours_then(kind, then))
+      for kind in ("x11", "native") for then in ("nudge", "move", "back")],
 ]
 
 

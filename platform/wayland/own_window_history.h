@@ -1,0 +1,36 @@
+#pragma once
+
+// Where our own floating windows (the magnifier beside the pointer) have been
+// lately, each place with the time it was told. A frame composed a moment after
+// we moved or hid one may still show it where it was, so a frame asked for at
+// some time leaves out every place they had from a lag before then on. Plain
+// values, no connection.
+
+#include <cstdint>
+#include <deque>
+#include <utility>
+
+#include "platform/pixel_area.h"
+
+namespace platform::wayland {
+
+class OwnWindowHistory {
+public:
+    // Remembers places for `lag` nanoseconds after the next one was told.
+    explicit OwnWindowHistory(std::int64_t lag) : lag_(lag) {}
+
+    // Our windows cover `place` (the union of their rectangles, empty for none)
+    // from `now` on. Places given up more than the lag before `now` are
+    // forgotten, but for the one they had then.
+    void Tell(std::int64_t now, const ScreenRect& place);
+    // Every place they had from `since` on, and the one they had then (or the
+    // oldest remembered), united; empty when they were nowhere.
+    [[nodiscard]] ScreenRect Since(std::int64_t since) const;
+
+private:
+    std::int64_t lag_;
+    // Each change with its time, oldest first.
+    std::deque<std::pair<std::int64_t, ScreenRect>> places_;
+};
+
+}  // namespace platform::wayland

@@ -1,0 +1,87 @@
+// Where our floating windows may still show in a frame: every place they had
+// from a lag before the frame was asked for on, and the one they had then; a
+// place given up long before is forgotten.
+#include "platform/wayland/own_window_history.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/case_name.h"
+
+namespace {
+
+using testsupport::PrintTo;
+
+using platform::ScreenRect;
+using platform::wayland::OwnWindowHistory;
+
+constexpr std::int64_t kMs = 1'000'000;
+constexpr std::int64_t kLag = 100 * kMs;
+
+const ScreenRect kLeft{10, 10, 20, 20};
+const ScreenRect kRight{100, 10, 20, 20};
+const ScreenRect kBelow{10, 200, 20, 20};
+const ScreenRect kBelowRight{100, 200, 20, 20};  // with kRight, clear of kLeft
+const ScreenRect kNowhere{};
+
+struct HistoryCase {
+    std::string name;
+    std::vector<std::pair<std::int64_t, ScreenRect>> told;  // in time order
+    std::int64_t since;
+    ScreenRect wanted;
+};
+
+class OwnWindowHistoryTest : public ::testing::TestWithParam<HistoryCase> {};
+
+TEST_P(OwnWindowHistoryTest, HoldsEveryPlaceFromThenOn) {
+    const HistoryCase& c = GetParam();
+    OwnWindowHistory history(kLag);
+    for (const auto& [at, place] : c.told) {
+        history.Tell(at, place);
+    }
+    EXPECT_EQ(history.Since(c.since), c.wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Histories, OwnWindowHistoryTest,
+    ::testing::Values(
+        HistoryCase{"never_told", {}, 0, kNowhere},
+        HistoryCase{"never_shown", {{0, kNowhere}, {50 * kMs, kNowhere}}, 0, kNowhere},
+        HistoryCase{"one_place", {{0, kLeft}}, 50 * kMs, kLeft},
+        // The place they had at `since` counts, though it was told earlier.
+        HistoryCase{
+            "moved_after_then", {{0, kLeft}, {80 * kMs, kRight}}, 50 * kMs, kLeft.United(kRight)},
+        // Moved away before `since`: the old place no longer shows.
+        HistoryCase{"moved_before_then", {{0, kLeft}, {40 * kMs, kRight}}, 50 * kMs, kRight},
+        // Hidden before `since`: nothing shows.
+        HistoryCase{"hidden_before_then", {{0, kLeft}, {40 * kMs, kNowhere}}, 50 * kMs, kNowhere},
+        // Hidden after `since`: its place until then shows.
+        HistoryCase{"hidden_after_then", {{0, kLeft}, {80 * kMs, kNowhere}}, 50 * kMs, kLeft},
+        // Shown again at another place: both, not the gap between them as nothing.
+        HistoryCase{"hidden_and_shown_elsewhere",
+                    {{0, kLeft}, {60 * kMs, kNowhere}, {70 * kMs, kBelow}},
+                    50 * kMs,
+                    kLeft.United(kBelow)},
+        // The same place told again is no change: it holds from when it was first told.
+        HistoryCase{"told_again",
+                    {{0, kLeft}, {30 * kMs, kLeft}, {40 * kMs, kRight}, {60 * kMs, kRight}},
+                    35 * kMs,
+                    kLeft.United(kRight)},
+        // A place given up more than the lag before the latest tell is
+        // forgotten, however far back `since` asks.
+        HistoryCase{"forgotten_after_the_lag",
+                    {{0, kLeft}, {200 * kMs, kRight}, {400 * kMs, kBelowRight}},
+                    0,
+                    kRight.United(kBelowRight)},
+        // Given up within the lag: still there.
+        HistoryCase{"kept_within_the_lag",
+                    {{0, kLeft}, {200 * kMs, kRight}, {250 * kMs, kBelowRight}},
+                    0,
+                    kLeft.United(kBelowRight)}),
+    testsupport::CaseName<HistoryCase>);
+
+}  // namespace
