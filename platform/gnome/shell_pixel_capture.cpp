@@ -4,6 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <algorithm>
 #include <ctime>
 
 namespace platform {
@@ -157,7 +158,9 @@ void ShellPixelCapture::TakeAnswer(const QDBusPendingCall& call) {
         for (int x = 0; x < rect.width; ++x) {
             // Our own floating windows, where they may have been while it was
             // painted, show us, not the screen.
-            if (request_.ownWindows.Contains(ScreenPoint{rect.x + x, rect.y + y})) {
+            const ScreenPoint at{rect.x + x, rect.y + y};
+            if (std::ranges::any_of(request_.ownWindows,
+                                    [at](const ScreenRect& place) { return place.Contains(at); })) {
                 continue;
             }
             const unsigned char* pixel = bytes + 3 * (y * rect.width + x);
@@ -253,21 +256,20 @@ void ShellPixelCapture::OwnWindowsAt(const ScreenRect& place) {
         ownWindows_.pop_front();
     }
     if (inFlight_ != nullptr && !place.Empty()) {
-        ScreenRect& span = request_.ownWindows;
-        span = span.Empty() ? place : span.United(place);
+        request_.ownWindows.push_back(place);
     }
 }
 
-ScreenRect ShellPixelCapture::OwnWindowsSince(std::int64_t since) const {
-    ScreenRect span;
+std::vector<ScreenRect> ShellPixelCapture::OwnWindowsSince(std::int64_t since) const {
+    std::vector<ScreenRect> places;
     for (std::size_t i = 0; i < ownWindows_.size(); ++i) {
         const bool current = i + 1 == ownWindows_.size() || ownWindows_[i + 1].first >= since;
         const ScreenRect& place = ownWindows_[i].second;
         if (current && !place.Empty()) {
-            span = span.Empty() ? place : span.United(place);
+            places.push_back(place);
         }
     }
-    return span;
+    return places;
 }
 
 }  // namespace platform

@@ -96,19 +96,21 @@ private:
         ScreenRect rect;                         // empty: nothing read
         std::vector<colour::ColorValue> pixels;  // row by row; kInvalidPixel where not taken
     };
-    // The read in flight: where it was asked, when, and everywhere our floating
-    // windows may have been while the Shell painted it.
+    // The read in flight: where it was asked, and every place our floating
+    // windows may have had while the Shell painted it (each on its own: the
+    // magnifier jumps with the pointer, and the span between two places is the
+    // screen's).
     struct Request {
         long drag = 0;
         ScreenPoint at;
-        ScreenRect ownWindows;
+        std::vector<ScreenRect> ownWindows;
     };
 
     void Ask(ScreenPoint at);
     void Answered(QDBusPendingCallWatcher& watcher);
     void TakeAnswer(const QDBusPendingCall& call);
     void Lose();
-    [[nodiscard]] ScreenRect OwnWindowsSince(std::int64_t since) const;
+    [[nodiscard]] std::vector<ScreenRect> OwnWindowsSince(std::int64_t since) const;
 
     QDBusConnection bus_;
     QDBusServiceWatcher owner_;
