@@ -12,6 +12,7 @@ portal as without it, and the Shell's picker takes the second click. The session
 the eye are picking_test.py's. Every case starts a fresh program and runs once; the cases that
 disable the extension come last. Exits 0 when every case passed.
 """
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source folders
@@ -81,6 +82,82 @@ def follows_everywhere(session, program):
     check_dropped(session, program, before, asked, DESKTOP["colour"])
 
 
+RADIUS = 5  # the magnifier shows the 11 x 11 pixels around the one picked
+
+
+def magnifier_place():
+    """The magnifier window's rectangle on X's root, or None while it is not shown."""
+    info = subprocess.run(["xwininfo", "-name", "Tintovo magnifier"], capture_output=True,
+                          text=True)
+    if info.returncode != 0:
+        return None
+    fields = dict(line.strip().split(": ", 1) for line in info.stdout.splitlines()
+                  if ": " in line)
+    if fields.get("Map State") != "IsViewable":
+        return None
+    return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                          "Width", "Height"))
+
+
+def magnifier_cells(session, place):
+    """The colours at the centres of the magnifier's 11 x 11 cells, as the Shell shows them:
+    they fill a square inside a dark frame at the window's top."""
+    x, y, width, _ = place
+    image = session.shell.area(x, y, width, width)
+    middle = y + width // 2
+    border = 0
+    while border < width // 4 and max(image.at((x + border, middle))) < 40:
+        border += 1
+    cell = (width - 2 * border) / (2 * RADIUS + 1)
+    assert cell >= 4, f"no cells in a magnifier {width} pixels wide with a {border} frame"
+    return [[image.at((int(x + border + (i + 0.5) * cell), int(y + border + (j + 0.5) * cell)))
+             for i in range(2 * RADIUS + 1)] for j in range(2 * RADIUS + 1)]
+
+
+def window_corner(session, inside, colour):
+    """The top-left pixel of the window of `colour` around `inside`, as the Shell shows it."""
+    row = session.shell.area(0, inside[1], inside[0] + 1, 1).row((0, inside[1]), inside[0] + 1)
+    column = session.shell.area(inside[0], 0, 1, inside[1] + 1)
+    left = next(x for x in range(inside[0], -1, -1) if x == 0 or row[x - 1] != colour)
+    top = next(y for y in range(inside[1], -1, -1)
+               if y == 0 or column.at((inside[0], y - 1)) != colour)
+    return (left, top)
+
+
+def magnifier_shows_the_area(session, program):
+    """Over an X11 window's corner the magnifier shows the Shell's pixels around the one
+    picked, the window's and the desktop's; it covers neither the pointer nor those pixels
+    in what it shows (it never shows itself), and the drop takes the centre's colour."""
+    point = window_corner(session, X11["point"], X11["colour"])
+    point = (point[0] + 2, point[1] + 2)
+    reference = session.shell.area(point[0] - RADIUS, point[1] - RADIUS, 2 * RADIUS + 1,
+                                   2 * RADIUS + 1)
+    wanted = [[reference.at((point[0] + dx, point[1] + dy)) for dx in range(-RADIUS, RADIUS + 1)]
+              for dy in range(-RADIUS, RADIUS + 1)]
+    assert wanted[RADIUS][RADIUS] == X11["colour"] and wanted[0][0] != X11["colour"], \
+        f"{point} is not beside the X11 window's corner: {wanted}"
+    before = program.state()
+    asked = session.portal.asked
+    start_drag(session, program)
+    session.hand.approach(point)
+    seen = {}
+
+    def shows_area():
+        seen["place"] = magnifier_place()
+        if seen["place"] is None:
+            return False
+        seen["cells"] = magnifier_cells(session, seen["place"])
+        return seen["cells"] == wanted
+    wait_for(f"the magnifier to show the area around {point}", shows_area,
+             describe=lambda: f"at {seen.get('place')} it shows {seen.get('cells')}")
+    left, top, width, height = seen["place"]
+    assert not (left <= point[0] < left + width and top <= point[1] < top + height), \
+        f"the magnifier at {seen['place']} covers the pointer"
+    session.remote.release()
+    check_dropped(session, program, before, asked, X11["colour"])
+    wait_for("the magnifier to go", lambda: magnifier_place() is None)
+
+
 def portal_pick_after(session, program, point, wanted, why):
     """Drops at `point` and clicks it in the Shell's picker, which must have opened."""
     before = program.state()
@@ -123,6 +200,7 @@ CASES = [
     ("live over an X11 window, dropped there", live_pick(X11)),
     ("live over the desktop background, dropped there", live_pick(DESKTOP)),
     ("live over all three in one drag", follows_everywhere),
+    ("the magnifier shows the area around an X11 window's corner", magnifier_shows_the_area),
     ("extension disabled mid-drag: the drop asks the portal", disabled_mid_drag),
     ("extension disabled before the start: the drop asks the portal", disabled_before_start),
 ]
