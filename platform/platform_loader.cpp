@@ -1,8 +1,11 @@
 #include "platform_loader.h"
 
+#include <QByteArray>
 #include <QtGlobal>
+#include <algorithm>
 
 #include "platform/composited/composited_screen.h"
+#include "platform/gnome/shell_pixel_capture.h"
 #include "platform/portal/colour_picker.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/own_window_screen.h"
@@ -16,6 +19,17 @@
 namespace platform {
 
 namespace {
+
+// The desktops XDG_CURRENT_DESKTOP names (a colon-separated list) include GNOME.
+bool OnGnome() {
+    const QList<QByteArray> desktops = qgetenv("XDG_CURRENT_DESKTOP").split(':');
+    return std::ranges::any_of(desktops, [](const QByteArray& desktop) {
+        return desktop.compare("GNOME", Qt::CaseInsensitive) == 0;
+    });
+}
+
+// The loaded platform's reader through the GNOME Shell extension, if any.
+const ShellPixelCapture* shellPixels = nullptr;
 
 #ifdef TINTOVO_WLROOTS_SCREEN
 // The loaded platform's connection to the compositor; it lives as long as the
@@ -43,6 +57,13 @@ std::optional<Platform> LoadPlatform() {
         platform.watchRepaints = [x = platform.x.get()](RepaintWatch::Repainted repainted) {
             return RepaintWatching{true, WatchRootRepaints(*x, std::move(repainted))};
         };
+    } else if (OnGnome()) {
+        // The Shell's pixels through our extension, where it is enabled: found
+        // without waiting, so start-up does not wait for the bus.
+        auto capture = std::make_unique<ShellPixelCapture>();
+        shellPixels = capture.get();
+        platform.screen = std::make_unique<CompositedScreen>(*platform.x, std::move(capture));
+        platform.desktopPicker = std::make_unique<PortalColourPicker>();
     } else {
 #ifdef TINTOVO_WLROOTS_SCREEN
         // Our own Wayland connection to the desktop: where the compositor lets us
@@ -62,6 +83,12 @@ std::optional<Platform> LoadPlatform() {
 std::string WhyTheCompositorCannotBeRead() {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         return "no Wayland compositor could be reached (WAYLAND_DISPLAY is not set)";
+    }
+    if (shellPixels != nullptr) {
+        return shellPixels->Connected()
+                   ? "GNOME Shell reads no pixels for it (the Tintovo pixel reader extension is "
+                     "not enabled)"
+                   : "the Tintovo pixel reader extension of GNOME Shell went away";
     }
 #ifdef TINTOVO_WLROOTS_SCREEN
     if (compositor != nullptr && !compositor->Connected()) {

@@ -599,12 +599,11 @@ CASES = [
 ]
 
 
-def main():
+def show_targets(session):
+    """Shows the X11 and the native window to pick from, and waits until the Shell shows
+    them; returns their processes."""
     helpers = []
-    session = None
-    started = time.monotonic()
     try:
-        session = Session()
         x11 = subprocess.Popen(
             [X11_WINDOW, *map(str, X11["at"]), *map(str, X11["size"]),
              "%02x%02x%02x" % X11["colour"]], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -624,7 +623,20 @@ def main():
                  lambda: session.shell.pixel(X11["point"]) == X11["colour"])
         assert session.shell.pixel(DESKTOP["point"]) == DESKTOP["colour"], \
             "unexpected desktop colour"
+    except BaseException:
+        for helper in helpers:
+            desktop_test.stop_process(helper)
+        raise
+    return helpers
 
+
+def main():
+    helpers = []
+    session = None
+    started = time.monotonic()
+    try:
+        session = Session()
+        helpers = show_targets(session)
         status = desktop_test.run_cases(
             [(name, on_desktop(session, case)) for name, case in CASES],
             start_program=lambda: Program(session.shell))
