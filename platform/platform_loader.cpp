@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include "platform/composited/composited_screen.h"
+#include "platform/kwin/kwin_capture.h"
 #include "platform/portal/colour_picker.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/own_window_screen.h"
@@ -15,6 +16,16 @@
 namespace platform {
 
 namespace {
+
+// KWin's area capture on a KDE Plasma session, as long as the program's screen.
+const KWinCapture* kwinCapture = nullptr;
+
+// A KDE Plasma session, as the session says of itself (XDG_CURRENT_DESKTOP is
+// a list); nothing is asked of the bus before the window shows.
+[[nodiscard]] bool OnKde() {
+    const QList<QByteArray> desktops = qgetenv("XDG_CURRENT_DESKTOP").split(':');
+    return desktops.contains("KDE");
+}
 
 #ifdef TINTOVO_WLROOTS_SCREEN
 // The loaded platform's connection to the compositor; it lives as long as the
@@ -37,6 +48,13 @@ std::optional<Platform> LoadPlatform() {
     }
     if (X11Screen::RootReadable(*platform.x)) {
         platform.screen = std::make_unique<X11Screen>(*platform.x);
+    } else if (OnKde()) {
+        // KWin captures the screen for programs whose desktop file declares it:
+        // the installed program. Refused or absent, the drop asks the portal.
+        auto capture = std::make_unique<KWinCapture>();
+        kwinCapture = capture.get();
+        platform.screen = std::make_unique<CompositedScreen>(*platform.x, std::move(capture));
+        platform.desktopPicker = std::make_unique<PortalColourPicker>();
     } else {
 #ifdef TINTOVO_WLROOTS_SCREEN
         // Our own Wayland connection to the desktop: where the compositor lets us
@@ -56,6 +74,11 @@ std::optional<Platform> LoadPlatform() {
 std::string WhyTheCompositorCannotBeRead() {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         return "no Wayland compositor could be reached (WAYLAND_DISPLAY is not set)";
+    }
+    if (kwinCapture != nullptr) {
+        return kwinCapture->Refused()
+                   ? "KWin lets only installed programs that declare it capture the screen"
+                   : "KWin did not let the screen be captured";
     }
 #ifdef TINTOVO_WLROOTS_SCREEN
     if (compositor != nullptr && !compositor->Connected()) {

@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""Picks with the real program on a headless KWin, run inside run-with-kwin.
+
+    picking_test.py PROGRAM SCREEN_AREA NATIVE_WINDOW X11_WINDOW LAYOUT_TOOL SUPPORT_FOLDER
+                    SCALE
+
+The program runs through XWayland, where X cannot read the screen. KWin lets programs that a
+desktop file declares capture it (org.kde.KWin.ScreenShot2): the session has such a file for
+PROGRAM, so during a drag the swatch follows the pointer over every window and the desktop,
+and the drop picks with no second click. A copy of PROGRAM that no desktop file names is
+refused, and its drop asks the desktop portal: a fake one here, which answers with a colour of
+its own. SCREEN_AREA (kwin_screen_area, which has a desktop file too) is the eye: KWin's own
+capture, without the cursor. The hand is XTest inside XWayland (xdotool): the drag reads X's
+pointer, which XTest moves; KWin's own pointer stays where it was. The output is 1280 x 800
+logical pixels at SCALE, the same as XWayland's root. Each case starts a fresh program and
+runs once. Exits 0 when every case passed.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # nothing written into the source folders
+PROGRAM, SCREEN_AREA, NATIVE_WINDOW, X11_WINDOW, LAYOUT_TOOL, SUPPORT = sys.argv[1:7]
+SCALE = int(sys.argv[7])
+sys.path.insert(0, SUPPORT)
+import desktop_test  # noqa: E402
+from desktop_test import wait_for  # noqa: E402
+
+FAKE_PORTAL = os.path.join(os.path.dirname(SUPPORT), "portal", "fake_portal.py")
+
+# Client-area pixels of the program's window, from its layout table.
+LAYOUT = desktop_test.Layout.from_tool(LAYOUT_TOOL)
+ARROW_TIP = LAYOUT["Picture1"].drawable.offset(15, 7)  # the arrow picture's black tip
+SWATCH = LAYOUT["PicColorDis"].drawable.point()
+HELD_FIRST = LAYOUT["HoldColors"].drawable.offset(8, 6)  # the newest of the held colours
+
+X11 = {"at": (900, 80), "size": (150, 120), "colour": (0x14, 0xC8, 0x64), "point": (975, 140)}
+NATIVE = {"size": (200, 150), "colour": (0xC8, 0x32, 0x14)}  # KWin places it
+DESKTOP = {"point": (1100, 700), "colour": (0, 0, 0)}  # KWin alone shows black
+# What the fake portal answers, each channel from 0 to 1, and as the program shows it.
+PORTAL_COLOUR = ("0.2", "0.4", "0.6")
+PORTAL_PICK = (51, 102, 153)
+REST = (1270, 790)  # where the pointer waits between cases
+
+
+def area(x, y, width, height):
+    """The logical pixels of the area as KWin shows them: each the physical pixel under its
+    centre."""
+    lines = subprocess.run([SCREEN_AREA, str(x), str(y), str(width), str(height)], check=True,
+                           capture_output=True, text=True).stdout.splitlines()
+    physical_width, physical_height = map(int, lines[0].split())
+    rows = [line.split() for line in lines[1:]]
+
+    def logical(i, j):
+        word = rows[(2 * j + 1) * physical_height // (2 * height)][
+            (2 * i + 1) * physical_width // (2 * width)]
+        return None if word.startswith("-") else tuple(bytes.fromhex(word))
+    return [[logical(i, j) for i in range(width)] for j in range(height)]
+
+
+def pixel(point):
+    return area(point[0], point[1], 1, 1)[0][0]
+
+
+def find(colour, step=8):
+    """A point well inside the largest patch of `colour` on the screen, from a coarse look."""
+    grid = area(0, 0, 1280, 800)
+    hits = [(x, y) for y in range(0, 800, step) for x in range(0, 1280, step)
+            if grid[y][x] == colour]
+    if not hits:
+        return None
+    xs, ys = sorted(x for x, _ in hits), sorted(y for _, y in hits)
+    return (xs[len(xs) // 2], ys[len(ys) // 2])
+
+
+def x_pointer():
+    where = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True,
+                           text=True, check=True).stdout
+    fields = dict(line.split("=", 1) for line in where.split())
+    return int(fields["X"]), int(fields["Y"])
+
+
+class Pointer(desktop_test.Hand):
+    """X's pointer, moved and pressed through XTest."""
+
+    def __init__(self):
+        super().__init__(self._move_to, REST)
+        self.jump(REST)
+
+    @staticmethod
+    def _move_to(point):
+        subprocess.run(["xdotool", "mousemove", str(point[0]), str(point[1])], check=True)
+
+    def press(self):
+        subprocess.run(["xdotool", "mousedown", "1"], check=True)
+
+    def release(self):
+        subprocess.run(["xdotool", "mouseup", "1"], check=True)
+
+
+class Program:
+    """The real program, once KWin shows its first frame where X says its window is."""
+
+    def __init__(self, path=PROGRAM):
+        self.process = subprocess.Popen([path], stdin=subprocess.DEVNULL)
+        try:
+            self.origin = wait_for("the program's first frame", self._drawn)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _drawn(self):
+        assert self.process.poll() is None, f"the program exited ({self.process.returncode})"
+        windows = self.windows()
+        if len(windows) != 1:
+            return None
+        info = subprocess.run(["xwininfo", "-id", windows[0]], capture_output=True,
+                              text=True).stdout
+        x = re.search(r"Absolute upper-left X:\s*(-?\d+)", info)
+        y = re.search(r"Absolute upper-left Y:\s*(-?\d+)", info)
+        if not (x and y):
+            return None
+        origin = (int(x.group(1)), int(y.group(1)))
+        at = lambda client: (origin[0] + client[0], origin[1] + client[1])
+        # Drawn: the arrow in its box, the swatch in a grey of KDE's palette.
+        swatch = pixel(at(SWATCH))
+        if swatch not in (None, (0, 0, 0)) and pixel(at(ARROW_TIP)) == (0, 0, 0):
+            return origin
+        return None
+
+    def windows(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                str(self.process.pid)], capture_output=True, text=True).stdout
+        return found.split()
+
+    def at(self, client):
+        return (self.origin[0] + client[0], self.origin[1] + client[1])
+
+    def pixel(self, client):
+        return pixel(self.at(client))
+
+    def stop(self):
+        desktop_test.stop_process(self.process, timeout=10)
+
+
+def start_drag(pointer, program, away):
+    """Presses on the arrow and moves to `away`; returns once the drag is under way."""
+    tip = program.at(ARROW_TIP)
+    pointer.approach(tip)
+    wait_for("X to see the pointer on the arrow", lambda: x_pointer() == tip,
+             describe=lambda: f"X has it at {x_pointer()}")
+    pointer.press()
+    pointer.approach(away)
+    # Lifted out of its box: the tip's black pixel is gone.
+    wait_for("the arrow to lift out of its box", lambda: program.pixel(ARROW_TIP) != (0, 0, 0))
+
+
+def pick_from(target):
+    """The swatch follows the pointer onto `target` before the release; the drop picks it
+    with no second click and no portal."""
+    def case(pointer, portal, program):
+        wanted = target["colour"]
+        start_drag(pointer, program, DESKTOP["point"] if target is not DESKTOP else X11["point"])
+        pointer.approach(target["point"])
+        wait_for(f"the swatch to show {wanted} during the drag",
+                 lambda: program.pixel(SWATCH) == wanted,
+                 describe=lambda: f"it shows {program.pixel(SWATCH)}")
+        pointer.release()
+        wait_for(f"the drop to pick {wanted}", lambda: program.pixel(HELD_FIRST) == wanted,
+                 describe=lambda: f"the newest held colour is {program.pixel(HELD_FIRST)}")
+        assert program.pixel(SWATCH) == wanted, "the swatch changed after the drop"
+        assert portal.asked() == 0, "the drop asked the portal"
+        assert len(program.windows()) == 1, "the program showed a notice"
+    return case
+
+
+def refused_copy_asks_the_portal(pointer, portal, program):
+    """A copy that no desktop file names: KWin refuses it, so the swatch keeps the colour
+    from before the drag and the drop asks the portal, whose colour is picked."""
+    start_drag(pointer, program, DESKTOP["point"])
+    pointer.approach(X11["point"])
+    pointer.release()
+    wait_for("the drop to ask the portal", lambda: portal.asked() == 1)
+    wait_for(f"the portal's colour {PORTAL_PICK} to be picked",
+             lambda: program.pixel(HELD_FIRST) == PORTAL_PICK,
+             describe=lambda: f"the newest held colour is {program.pixel(HELD_FIRST)}")
+    assert program.pixel(SWATCH) == PORTAL_PICK, "the swatch does not show the portal's pick"
+    assert len(program.windows()) == 1, "the program showed a notice"
+    assert program.process.poll() is None, "the program exited"
+
+
+class FakePortal:
+    def __init__(self):
+        self.process = subprocess.Popen(["/usr/bin/python3", FAKE_PORTAL, "colour",
+                                         *PORTAL_COLOUR], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, text=True)
+        assert self.process.stdout.readline().strip() == "ready", "the fake portal did not start"
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.calls = 0
+
+    def asked(self):
+        """PickColor calls since the last reset()."""
+        for line in self.process.stdout.readlines():
+            self.calls += line.startswith("asked ")
+        return self.calls
+
+    def reset(self):
+        self.asked()
+        self.calls = 0
+
+    def stop(self):
+        desktop_test.stop_process(self.process)
+
+
+def main():
+    helpers = []
+    try:
+        x11 = subprocess.Popen([X11_WINDOW, *map(str, X11["at"]), *map(str, X11["size"]),
+                                "%02x%02x%02x" % X11["colour"]], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+        helpers.append(x11)
+        assert x11.stdout.readline().strip() == "ready", "the X11 window did not show"
+        native = subprocess.Popen([NATIVE_WINDOW, *map(str, NATIVE["size"]),
+                                   "%02x%02x%02x" % NATIVE["colour"]], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        helpers.append(native)
+        assert native.stdout.readline().strip() == "ready", "the native window did not show"
+        NATIVE["point"] = wait_for("the native window on the screen",
+                                   lambda: find(NATIVE["colour"]))
+        wait_for("the X11 window on the screen", lambda: pixel(X11["point"]) == X11["colour"])
+        assert pixel(DESKTOP["point"]) == DESKTOP["colour"], "unexpected desktop colour"
+        portal = FakePortal()
+        helpers.append(portal)
+        pointer = Pointer()
+
+        # A copy of the program in a folder of its own, which no desktop file names.
+        unnamed = os.path.join(os.environ["SESSION_DIR"], "unnamed", "tintovo")
+        os.makedirs(os.path.dirname(unnamed))
+        shutil.copy2(PROGRAM, unnamed)
+        cases = [("x11 window", pick_from(X11)), ("native window", pick_from(NATIVE)),
+                 ("desktop", pick_from(DESKTOP)),
+                 ("refused copy asks the portal", refused_copy_asks_the_portal)]
+
+        def start(name):
+            portal.reset()
+            return Program(unnamed if name.startswith("refused") else PROGRAM)
+        names = iter(name for name, _ in cases)
+
+        def after_each():
+            pointer.release()  # a case that failed mid-drag may have left the button down
+            pointer.approach(REST)
+        return desktop_test.run_cases(cases, lambda: start(next(names)),
+                                      context=(pointer, portal), after_each=after_each)
+    finally:
+        for helper in reversed(helpers):
+            if isinstance(helper, subprocess.Popen):
+                desktop_test.stop_process(helper)
+            else:
+                helper.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
