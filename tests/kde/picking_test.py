@@ -75,6 +75,12 @@ def find(colour, step=8):
     return (xs[len(xs) // 2], ys[len(ys) // 2])
 
 
+def dark(colour):
+    """The arrow's black tip, which KWin's filtering greys at scale 2 (it scales XWayland's
+    windows up itself)."""
+    return colour is not None and max(colour) < 100
+
+
 def x_pointer():
     where = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True,
                            text=True, check=True).stdout
@@ -126,7 +132,7 @@ class Program:
         at = lambda client: (origin[0] + client[0], origin[1] + client[1])
         # Drawn: the arrow in its box, the swatch in a grey of KDE's palette.
         swatch = pixel(at(SWATCH))
-        if swatch not in (None, (0, 0, 0)) and pixel(at(ARROW_TIP)) == (0, 0, 0):
+        if swatch is not None and not dark(swatch) and dark(pixel(at(ARROW_TIP))):
             return origin
         return None
 
@@ -154,7 +160,7 @@ def start_drag(pointer, program, away):
     pointer.press()
     pointer.approach(away)
     # Lifted out of its box: the tip's black pixel is gone.
-    wait_for("the arrow to lift out of its box", lambda: program.pixel(ARROW_TIP) != (0, 0, 0))
+    wait_for("the arrow to lift out of its box", lambda: not dark(program.pixel(ARROW_TIP)))
 
 
 def pick_from(target):
