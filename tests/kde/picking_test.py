@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Picks with the real program on a headless KWin, run inside run-with-kwin.
 
-    picking_test.py PROGRAM SCREEN_AREA NATIVE_WINDOW X11_WINDOW LAYOUT_TOOL SUPPORT_FOLDER
-                    SCALE
+    picking_test.py PROGRAM SCREEN_AREA POINTER NATIVE_WINDOW X11_WINDOW LAYOUT_TOOL
+                    SUPPORT_FOLDER SCALE
 
 The program runs through XWayland, where X cannot read the screen. KWin lets programs that a
 desktop file declares capture it (org.kde.KWin.ScreenShot2): the session has such a file for
@@ -10,8 +10,9 @@ PROGRAM, so during a drag the swatch follows the pointer over every window and t
 and the drop picks with no second click. A copy of PROGRAM that no desktop file names is
 refused, and its drop asks the desktop portal: a fake one here, which answers with a colour of
 its own. SCREEN_AREA (kwin_screen_area, which has a desktop file too) is the eye: KWin's own
-capture, without the cursor. The hand is XTest inside XWayland (xdotool): the drag reads X's
-pointer, which XTest moves; KWin's own pointer stays where it was. The output is 1280 x 800
+capture, without the cursor. POINTER (kwin_fake_input_pointer, whose desktop file asks for
+KWin's fake input) is the hand: it moves KWin's own pointer, which KWin draws into its frames
+and XWayland follows, as a mouse does; xdotool says where X has it. The output is 1280 x 800
 logical pixels at SCALE, the same as XWayland's root. Each case starts a fresh program and
 runs once. Exits 0 when every case passed.
 """
@@ -22,8 +23,8 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source folders
-PROGRAM, SCREEN_AREA, NATIVE_WINDOW, X11_WINDOW, LAYOUT_TOOL, SUPPORT = sys.argv[1:7]
-SCALE = int(sys.argv[7])
+PROGRAM, SCREEN_AREA, POINTER, NATIVE_WINDOW, X11_WINDOW, LAYOUT_TOOL, SUPPORT = sys.argv[1:8]
+SCALE = int(sys.argv[8])
 sys.path.insert(0, SUPPORT)
 import desktop_test  # noqa: E402
 from desktop_test import wait_for  # noqa: E402
@@ -89,21 +90,35 @@ def x_pointer():
 
 
 class Pointer(desktop_test.Hand):
-    """X's pointer, moved and pressed through XTest."""
+    """KWin's pointer, moved and pressed through its fake input."""
 
     def __init__(self):
+        self.process = subprocess.Popen([POINTER], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
         super().__init__(self._move_to, REST)
         self.jump(REST)
 
-    @staticmethod
-    def _move_to(point):
-        subprocess.run(["xdotool", "mousemove", str(point[0]), str(point[1])], check=True)
+    def send(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline().strip()
+        assert answer == "ok", f"fake input: {line!r} gave {answer!r}"
+
+    def _move_to(self, point):
+        # A pixel aside first: the second motion reaches an X11 surface that the first one
+        # only entered.
+        self.send(f"move {point[0] + 1} {point[1]}")
+        self.send(f"move {point[0]} {point[1]}")
 
     def press(self):
-        subprocess.run(["xdotool", "mousedown", "1"], check=True)
+        self.send("press")
 
     def release(self):
-        subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        self.send("release")
+
+    def stop(self):
+        self.process.stdin.close()
+        desktop_test.stop_process(self.process)
 
 
 class Program:
@@ -240,6 +255,13 @@ def main():
         portal = FakePortal()
         helpers.append(portal)
         pointer = Pointer()
+        helpers.append(pointer)
+        # XWayland learns of the pointer only over an X11 surface: until X reports it over the
+        # X11 window, a press could go nowhere.
+        pointer.approach(X11["point"])
+        wait_for("XWayland to see the pointer", lambda: x_pointer() == X11["point"],
+                 describe=lambda: f"X has it at {x_pointer()}")
+        pointer.approach(REST)
 
         # A copy of the program in a folder of its own, which no desktop file names.
         unnamed = os.path.join(os.environ["SESSION_DIR"], "unnamed", "tintovo")
