@@ -4,9 +4,9 @@
 // program uses:
 // - an X server that lets us read its root: the X11 screen, and no picker;
 // - XWayland, whose root shows nothing of the desktop: our own windows' pixels
-//   and, where the compositor lets us capture the screen (wlroots), every other
-//   pixel through our own Wayland connection; the desktop portal's picker for a
-//   drop that neither can read;
+//   and, where the compositor lets us capture the screen, every other pixel:
+//   KWin's area capture on KDE Plasma, our own Wayland connection elsewhere
+//   (wlroots); the desktop portal's picker for a drop that neither can read;
 // - no X connection: nothing, and the program cannot start.
 
 #include <memory>

@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
 
 namespace platform {
@@ -51,15 +52,30 @@ struct KWinCapture::Request {
     QDBusPendingCallWatcher* watcher = nullptr;
     int pipe = -1;  // the read end
     std::unique_ptr<QSocketNotifier> notifier;
+    // Our own copy of the pipe's write end lives in the sent message as long as the
+    // call does, so the pipe never ends while we wait: a request that has not
+    // brought all its pixels by then is given up.
+    std::unique_ptr<QTimer> giveUp;
     std::vector<std::uint8_t> bytes;
     std::optional<kwin::ImageLayout> layout;
     bool replied = false;
     bool ended = false;  // KWin closed the pipe
     std::vector<ScreenRect> ownWindows;
 
-    explicit Request(QDBusPendingCall pending) : call(std::move(pending)) {}
+    Request(QDBusPendingCall pending, int readEnd)
+        : call(std::move(pending)),
+          pipe(readEnd),
+          notifier(std::make_unique<QSocketNotifier>(readEnd, QSocketNotifier::Read)),
+          giveUp(std::make_unique<QTimer>()) {
+        giveUp->setSingleShot(true);
+    }
     ~Request() {
-        notifier.reset();
+        // A request ends from the timer's or the notifier's own signal: they go
+        // once that has returned.
+        giveUp->stop();
+        giveUp.release()->deleteLater();
+        notifier->setEnabled(false);
+        notifier.release()->deleteLater();
         if (pipe >= 0) {
             ::close(pipe);
         }
@@ -156,11 +172,10 @@ void KWinCapture::Ask(ScreenPoint pointer) {
     call << rect.x << rect.y << static_cast<std::uint32_t>(rect.width)
          << static_cast<std::uint32_t>(rect.height) << options
          << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
-    ::close(ends[1]);  // the message holds its own copy
-    request_ =
-        std::make_unique<Request>(QDBusConnection::sessionBus().asyncCall(call, kAnswerTimeout));
+    ::close(ends[1]);  // the message holds a copy of its own, which KWin gets
+    request_ = std::make_unique<Request>(
+        QDBusConnection::sessionBus().asyncCall(call, kAnswerTimeout), ends[0]);
     request_->rect = rect;
-    request_->pipe = ends[0];
     // Our windows where they are, and where an image may still show them.
     for (const Place& place : ownWindows_) {
         if (!place.rect.Empty()) {
@@ -174,8 +189,9 @@ void KWinCapture::Ask(ScreenPoint pointer) {
             TakeReply();
         }
     });
-    request_->notifier = std::make_unique<QSocketNotifier>(request_->pipe, QSocketNotifier::Read);
     connect(request_->notifier.get(), &QSocketNotifier::activated, this, [this] { ReadPipe(); });
+    connect(request_->giveUp.get(), &QTimer::timeout, this, [this] { Finish(false); });
+    request_->giveUp->start(kAnswerTimeout);
 }
 
 void KWinCapture::TakeReply() {

@@ -46,8 +46,8 @@ public:
     // How long after we move or hide a window of ours an image may still show
     // it where it was.
     static constexpr std::int64_t kOwnWindowLag = 100;  // ms
-    // A request KWin has not answered by then is given up (it answers in a
-    // frame or two).
+    // A request whose answer and pixels have not all come by then is given up
+    // (KWin answers in a frame or two), and the next one asked.
     static constexpr int kAnswerTimeout = 1000;  // ms
 
     // Asks, without waiting, whether KWin's capture is on the session bus.
