@@ -46,18 +46,25 @@ PORTAL_PICK = (51, 102, 153)
 REST = (1270, 790)  # where the pointer waits between cases
 
 
-def area(x, y, width, height):
-    """The logical pixels of the area as KWin shows them: each the physical pixel under its
-    centre."""
+def physical_area(x, y, width, height):
+    """The physical pixels of the logical area as KWin shows them, row by row, and their
+    width and height."""
     lines = subprocess.run([SCREEN_AREA, str(x), str(y), str(width), str(height)], check=True,
                            capture_output=True, text=True).stdout.splitlines()
     physical_width, physical_height = map(int, lines[0].split())
-    rows = [line.split() for line in lines[1:]]
+    rows = [[None if word.startswith("-") else tuple(bytes.fromhex(word))
+             for word in line.split()] for line in lines[1:]]
+    return rows, physical_width, physical_height
+
+
+def area(x, y, width, height):
+    """The logical pixels of the area as KWin shows them: each the physical pixel under its
+    centre."""
+    rows, physical_width, physical_height = physical_area(x, y, width, height)
 
     def logical(i, j):
-        word = rows[(2 * j + 1) * physical_height // (2 * height)][
+        return rows[(2 * j + 1) * physical_height // (2 * height)][
             (2 * i + 1) * physical_width // (2 * width)]
-        return None if word.startswith("-") else tuple(bytes.fromhex(word))
     return [[logical(i, j) for i in range(width)] for j in range(height)]
 
 
@@ -197,6 +204,63 @@ def pick_from(target):
     return case
 
 
+RADIUS = 5  # the magnifier shows the 11 x 11 physical pixels around the one picked
+CORNER = (X11["at"][0] + 1, X11["at"][1] + 2)  # just inside the X11 window's top-left corner
+
+
+def expected_area(point):
+    """The 11 x 11 physical pixels around the one under `point`'s centre, as KWin shows
+    them now, row by row."""
+    reach = RADIUS // SCALE + 2
+    rows, _, _ = physical_area(point[0] - reach, point[1] - reach, 2 * reach + 1, 2 * reach + 1)
+    centre = reach * SCALE + SCALE // 2
+    return [[rows[centre + dy][centre + dx] for dx in range(-RADIUS, RADIUS + 1)]
+            for dy in range(-RADIUS, RADIUS + 1)]
+
+
+def magnifier_cells():
+    """The colours at the centres of the magnifier's 11 x 11 cells, or None while it is not
+    shown. The cells fill a square inside a black frame at the window's top."""
+    info = subprocess.run(["xwininfo", "-name", "Tintovo magnifier"], capture_output=True,
+                          text=True)
+    fields = dict(line.strip().split(": ", 1) for line in info.stdout.splitlines()
+                  if ": " in line)
+    if info.returncode != 0 or fields.get("Map State") != "IsViewable":
+        return None
+    x, y, width = (int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                             "Width"))
+    shown = area(x, y, width, width)
+    # Its side is 11 cells and a frame either side, the frame an eighth of a cell (the
+    # desktop here is as black as the frame, so the frame cannot be told by its colour).
+    cell = width // (2 * RADIUS + 1)
+    border = (width - (2 * RADIUS + 1) * cell) // 2
+    assert cell >= 3, f"no cells in a magnifier {width} pixels wide"
+    return [[shown[int(border + (j + 0.5) * cell)][int(border + (i + 0.5) * cell)]
+             for i in range(2 * RADIUS + 1)] for j in range(2 * RADIUS + 1)]
+
+
+def magnifier_over_a_corner(pointer, portal, program):
+    """Mid-drag over a window's corner, the magnifier shows the physical pixels around the
+    one picked, the window's and the desktop's, and its centre is the swatch's colour."""
+    wanted = expected_area(CORNER)
+    assert len({c for line in wanted for c in line}) >= 2, "the corner shows one colour"
+    start_drag(pointer, program, DESKTOP["point"])
+    pointer.approach(CORNER)
+    seen = {}
+
+    def shows_area():
+        seen["cells"] = magnifier_cells()
+        return seen["cells"] == wanted
+    wait_for(f"the magnifier to show the pixels around {CORNER}", shows_area,
+             describe=lambda: f"X has the pointer at {x_pointer()}; it shows "
+                              f"{seen.get('cells')}, not {wanted}")
+    assert program.pixel(SWATCH) == X11["colour"], "the swatch is not the corner's pixel"
+    pointer.release()
+    wait_for("the drop to pick the corner's pixel",
+             lambda: program.pixel(HELD_FIRST) == X11["colour"])
+    assert portal.asked() == 0, "the drop asked the portal"
+
+
 def refused_copy_asks_the_portal(pointer, portal, program):
     """A copy that no desktop file names: KWin refuses it, so the swatch keeps the colour
     from before the drag and the drop asks the portal, whose colour is picked."""
@@ -269,6 +333,7 @@ def main():
         shutil.copy2(PROGRAM, unnamed)
         cases = [("x11 window", pick_from(X11)), ("native window", pick_from(NATIVE)),
                  ("desktop", pick_from(DESKTOP)),
+                 ("magnifier over a corner", magnifier_over_a_corner),
                  ("refused copy asks the portal", refused_copy_asks_the_portal)]
 
         def start(name):
