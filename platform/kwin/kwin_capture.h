@@ -68,6 +68,8 @@ public:
 
     [[nodiscard]] CapturedSample Read(ScreenPoint pointer) override;
     [[nodiscard]] CapturedSample Peek(ScreenPoint at) const override;
+    // Outside the event loop; a reply still to come is waited for as the call
+    // allows (kAnswerTimeout at most), the pixels after it up to `timeoutMs`.
     bool WaitForDesktop(int timeoutMs) override;
     void OwnWindowsAt(const ScreenRect& place) override;
 
