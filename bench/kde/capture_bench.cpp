@@ -4,14 +4,19 @@
 // - the tick's cost: KWinCapture::Read, as every tick calls it, split into the ticks that
 //   ask KWin for the next square and those that only read the image in hand;
 // - KWin's answer: from asking for a square until its pixels are in;
-// - the latency: from the window's colour changing (flushed to X) until a read shows it.
+// - the latency: from the window's colour changing (flushed to X) until a read shows it;
+// - KWin's processor time while the drag reads and while nothing is asked, 2 s each.
 // Prints medians and 90th percentiles.
 //
 //   kwin_capture_bench [CHANGES]
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +42,33 @@ double Percentile(std::vector<double> values, double p) {
 void Report(const char* what, const std::vector<double>& values, const char* unit) {
     std::printf("%-58s median %8.3f %s  p90 %8.3f %s  (n = %zu)\n", what, Percentile(values, 0.5),
                 unit, Percentile(values, 0.9), unit, values.size());
+}
+
+// The processor time a process has used, in seconds (user and system).
+double ProcessorTime(uint pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray text = stat.readAll();
+    // The fields after the command's name, which ends with the last ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return 0;
+    }
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+}
+
+// KWin's share of one processor over `ms` of the event loop running.
+double KWinLoad(uint pid, int ms) {
+    const double before = ProcessorTime(pid);
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return (ProcessorTime(pid) - before) / (static_cast<double>(wall.elapsed()) / 1000.0);
 }
 
 }  // namespace
@@ -123,12 +155,27 @@ int main(int argc, char** argv) {
     tick.start();
     QTimer::singleShot(120000, &app, [] { QCoreApplication::exit(1); });
     const int status = QCoreApplication::exec();
+
+    // KWin's own cost of a drag that reads on every tick, against the same time idle.
+    const uint kwin = QDBusConnection::sessionBus()
+                          .interface()
+                          ->servicePid(QStringLiteral("org.kde.KWin.ScreenShot2"))
+                          .value();
+    QTimer reader;
+    reader.setInterval(1);
+    QObject::connect(&reader, &QTimer::timeout, [&] { (void)capture.Read(kPoint); });
+    reader.start();
+    const double dragging = KWinLoad(kwin, 2000);
+    reader.stop();
     capture.EndDrag();
+    const double idle = KWinLoad(kwin, 2000);
 
     Report("Tick's read, asking KWin for the next square", askingTicks, "us");
     Report("Tick's read, from the image in hand", readingTicks, "us");
     Report("KWin's answer: asked until the square's pixels are in", answers, "ms");
     Report("Latency: X window's colour changed until a read shows it", latencies, "ms");
+    std::printf("KWin's processor time: %.1f %% of one during the drag, %.1f %% idle\n",
+                100 * dragging, 100 * idle);
     std::printf("captures %ld, failed %ld\n", capture.CapturesDone(), capture.CapturesFailed());
     xcb_disconnect(x);
     return status;
