@@ -2,11 +2,12 @@
 
 // The pixels KWin gives for an area of the screen: plain values, no D-Bus.
 //
-// KWin's area capture takes a rectangle in its logical pixels, which are
-// XWayland's root pixels, and with native-resolution gives the outputs'
-// physical pixels of it: at scale 2 twice as many each way. Pixels off every
-// output come back clear (alpha 0). A logical pixel reads the physical one
-// under its centre, as on wlroots.
+// KWin's area capture takes a rectangle in its logical pixels and, with
+// native-resolution, gives the outputs' physical pixels of it: at scale 2
+// twice as many each way. An image here is labelled with the rectangle of
+// XWayland's root pixels it shows (the same as the logical one, unless KWin
+// scales the root), and a root pixel reads the physical one under its centre,
+// as on wlroots. Pixels off every output come back clear (alpha 0).
 
 #include <cstdint>
 #include <optional>

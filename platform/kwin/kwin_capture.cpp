@@ -17,6 +17,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
+#include <cmath>
+
+#include "xwayland_scale.h"
 
 namespace platform {
 
@@ -129,6 +132,8 @@ bool KWinCapture::Connected() const {
 
 void KWinCapture::BeginDrag(ScreenPoint pointer) {
     dragging_ = true;
+    // Read at each drag: a few hundred bytes, and the user may have changed it.
+    xwaylandScale_ = kwin::XwaylandScale();
     image_.reset();
     Ask(pointer);
 }
@@ -163,14 +168,23 @@ void KWinCapture::Ask(ScreenPoint pointer) {
         ++capturesFailed_;
         return;
     }
-    const ScreenRect rect{pointer.x - kRegionReach, pointer.y - kRegionReach, 2 * kRegionReach + 1,
-                          2 * kRegionReach + 1};
+    // KWin's logical pixels, and the root pixels they cover.
+    const auto toLogical = [this](int root) {
+        return static_cast<int>(std::floor(root / xwaylandScale_));
+    };
+    const auto toRoot = [this](int logical) {
+        return static_cast<int>(std::lround(logical * xwaylandScale_));
+    };
+    const ScreenRect asked{toLogical(pointer.x) - kRegionReach, toLogical(pointer.y) - kRegionReach,
+                           2 * kRegionReach + 1, 2 * kRegionReach + 1};
+    const ScreenRect rect{toRoot(asked.x), toRoot(asked.y), toRoot(asked.Right()) - toRoot(asked.x),
+                          toRoot(asked.Bottom()) - toRoot(asked.y)};
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CaptureArea"));
     const QVariantMap options{{QStringLiteral("include-cursor"), false},
                               {QStringLiteral("native-resolution"), true}};
-    call << rect.x << rect.y << static_cast<std::uint32_t>(rect.width)
-         << static_cast<std::uint32_t>(rect.height) << options
+    call << asked.x << asked.y << static_cast<std::uint32_t>(asked.width)
+         << static_cast<std::uint32_t>(asked.height) << options
          << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
     ::close(ends[1]);  // the message holds a copy of its own, which KWin gets
     request_ = std::make_unique<Request>(

@@ -39,9 +39,11 @@ class KWinCapture final : public QObject, public DesktopCapture {
     Q_OBJECT
 
 public:
-    // The square asked for around the pointer reaches this far, in root pixels:
-    // at scale 1 more than the magnifier's 5, and the pointer may move that far
-    // before the next image comes.
+    // The square asked for around the pointer reaches this far, in KWin's
+    // logical pixels: more than the magnifier's 5 physical ones, and the
+    // pointer may move that far before the next image comes. Where KWin scales
+    // XWayland's root (kwin::XwaylandScale), the square is asked for in its
+    // logical pixels and read in the root's.
     static constexpr int kRegionReach = 16;
     // How long after we move or hide a window of ours an image may still show
     // it where it was.
@@ -98,6 +100,7 @@ private:
     bool answered_ = false;  // the bus has said whether it is
     bool refused_ = false;
     bool dragging_ = false;
+    double xwaylandScale_ = 1;  // root pixels a KWin logical pixel
     std::unique_ptr<Request> request_;
     std::optional<kwin::AreaImage> image_;
     // Where our floating windows were told to be, and when, for the last

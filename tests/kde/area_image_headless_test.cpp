@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/kwin/xwayland_scale.h"
+
 namespace {
 
 using platform::kInvalidPixel;
@@ -112,6 +114,31 @@ TEST(KWinAreaImage, RefusesLayoutsThatDoNotFitTheirBytes) {
     }
     EXPECT_FALSE(
         AreaImage::FromRaw({0, 0, 0, 4}, {4, 4, 16, platform::kwin::kFormatArgb32}, bytes));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KWinXwaylandScale, ReadFromTheXwaylandGroupOfKwinrc) {
+    using platform::kwin::XwaylandScaleIn;
+    struct Case {
+        const char* text;
+        double scale;
+    };
+    for (const Case& c : {
+             Case{"", 1}, Case{"[Xwayland]\nScale=2\n", 2},
+             Case{"[Compositing]\nScale=3\n[Xwayland]\nScale=1.5\n", 1.5},
+             Case{"[Xwayland]\r\nScale = 2\r\n", 2},    // written on another system
+             Case{"[Xwayland][$i]\nScale[$i]=2\n", 2},  // locked by the administrator
+             Case{"[Xwayland]\nScale=2\n[Other]\nScale=3\n", 2}, Case{"[Xwayland]\nScale=two\n", 1},
+             Case{"[Xwayland]\nScale=0\n", 1}, Case{"[Xwayland]\nScale=-2\n", 1},
+             Case{"[XwaylandMore]\nScale=2\n", 1}, Case{"Scale=2\n", 1},  // outside any group
+         }) {
+        EXPECT_DOUBLE_EQ(XwaylandScaleIn(c.text, 1), c.scale) << c.text;
+    }
+    // A file that does not say keeps what a more general one said.
+    EXPECT_DOUBLE_EQ(XwaylandScaleIn("[General]\n", 2), 2);
 }
 
 }  // namespace

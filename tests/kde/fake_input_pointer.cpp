@@ -7,7 +7,7 @@
 //
 //   fake_input_pointer
 //
-//   move X Y       absolute motion to (X, Y), logical pixels
+//   move X Y       absolute motion to (X, Y), logical pixels (fractions too)
 //   press [B]      button B down (a Linux input code; 272, the left button, by default)
 //   release [B]    button B up
 //
@@ -75,13 +75,14 @@ int main() {
         std::string command;
         words >> command;
         if (command == "move") {
-            int x = 0;
-            int y = 0;
+            double x = 0;
+            double y = 0;
             if (!(words >> x >> y)) {
                 std::cout << "error: move X Y" << std::endl;
                 continue;
             }
-            wl_proxy_marshal(input, kMotionAbsolute, wl_fixed_from_int(x), wl_fixed_from_int(y));
+            wl_proxy_marshal(input, kMotionAbsolute, wl_fixed_from_double(x),
+                             wl_fixed_from_double(y));
         } else if (command == "press" || command == "release") {
             std::uint32_t button = kLeftButton;
             words >> button;

@@ -10,6 +10,7 @@
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "colour/colour_value.h"
@@ -104,6 +105,39 @@ TEST_F(KWinCaptureTest, AsksForTheSquareAroundThePointerWithoutTheCursor) {
         fake_.kill();
         fake_.waitForFinished();
     }
+}
+
+// Plasma's display settings scale XWayland's root where X11 programs scale themselves:
+// the square is asked for in KWin's logical pixels and read in the root's.
+TEST_F(KWinCaptureTest, AsksInKWinsPixelsWhereXWaylandsRootIsScaled) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QFile kwinrc(config.filePath(QStringLiteral("kwinrc")));
+    ASSERT_TRUE(kwinrc.open(QIODevice::WriteOnly));
+    kwinrc.write("[Xwayland]\nScale=2\n");
+    kwinrc.close();
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    ASSERT_NO_FATAL_FAILURE(
+        StartFake({QStringLiteral("colour"), QStringLiteral("123456"), QStringLiteral("2")}));
+    auto capture = Ready();
+    capture->BeginDrag(kPointer);
+    if (before.isNull()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", before);
+    }
+    ASSERT_TRUE(WaitFor([&] { return capture->CapturesDone() == 1; }));
+    const int reach = KWinCapture::kRegionReach;
+    EXPECT_EQ(ReadLine(), QStringLiteral("asked %1 %2 %3 %3 False True")
+                              .arg(kPointer.x / 2 - reach)
+                              .arg(kPointer.y / 2 - reach)
+                              .arg(2 * reach + 1)
+                              .toUtf8());
+    // The root's pixels are the outputs' physical ones here: the square spans twice as many.
+    EXPECT_EQ(capture->Peek(kPointer).colour, kColour);
+    EXPECT_EQ(capture->Peek({kPointer.x + 2 * reach + 1, kPointer.y}).status, Status::Read);
+    EXPECT_EQ(capture->Peek({kPointer.x + 2 * reach + 2, kPointer.y}).status, Status::NotCaptured);
 }
 
 TEST_F(KWinCaptureTest, KeepsOneRequestInFlight) {

@@ -2,7 +2,7 @@
 """Picks with the real program on a headless KWin, run inside run-with-kwin.
 
     picking_test.py PROGRAM SCREEN_AREA POINTER NATIVE_WINDOW X11_WINDOW LAYOUT_TOOL
-                    SUPPORT_FOLDER SCALE
+                    SUPPORT_FOLDER SCALE XWAYLAND_SCALE
 
 The program runs through XWayland, where X cannot read the screen. KWin lets programs that a
 desktop file declares capture it (org.kde.KWin.ScreenShot2): the session has such a file for
@@ -13,7 +13,8 @@ its own. SCREEN_AREA (kwin_screen_area, which has a desktop file too) is the eye
 capture, without the cursor. POINTER (kwin_fake_input_pointer, whose desktop file asks for
 KWin's fake input) is the hand: it moves KWin's own pointer, which KWin draws into its frames
 and XWayland follows, as a mouse does; xdotool says where X has it. The output is 1280 x 800
-logical pixels at SCALE, the same as XWayland's root. Each case starts a fresh program and
+logical pixels at SCALE; XWayland's root has XWAYLAND_SCALE of its pixels to a logical one
+each way (run-with-kwin --xwayland-scale), and every point here is the root's. Each case starts a fresh program and
 runs once. Exits 0 when every case passed.
 """
 import os
@@ -25,6 +26,13 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source folders
 PROGRAM, SCREEN_AREA, POINTER, NATIVE_WINDOW, X11_WINDOW, LAYOUT_TOOL, SUPPORT = sys.argv[1:8]
 SCALE = int(sys.argv[8])
+XS = int(sys.argv[9])  # root pixels a logical pixel, each way
+
+
+def snap(point):
+    """The root pixel nearest `point` that X can have the pointer on: KWin keeps its pointer
+    on whole logical pixels for XWayland, so with XS root pixels to one X sees every XS-th."""
+    return tuple(c // XS * XS for c in point)
 sys.path.insert(0, SUPPORT)
 import desktop_test  # noqa: E402
 from desktop_test import wait_for  # noqa: E402
@@ -37,13 +45,14 @@ ARROW_TIP = LAYOUT["Picture1"].drawable.offset(15, 7)  # the arrow picture's bla
 SWATCH = LAYOUT["PicColorDis"].drawable.point()
 HELD_FIRST = LAYOUT["HoldColors"].drawable.offset(8, 6)  # the newest of the held colours
 
-X11 = {"at": (900, 80), "size": (150, 120), "colour": (0x14, 0xC8, 0x64), "point": (975, 140)}
+X11 = {"at": (900, 80), "size": (150, 120), "colour": (0x14, 0xC8, 0x64),
+       "point": snap((975, 140))}
 NATIVE = {"size": (200, 150), "colour": (0xC8, 0x32, 0x14)}  # KWin places it
-DESKTOP = {"point": (1100, 700), "colour": (0, 0, 0)}  # KWin alone shows black
+DESKTOP = {"point": (1200 * XS, 720 * XS), "colour": (0, 0, 0)}  # KWin alone shows black
 # What the fake portal answers, each channel from 0 to 1, and as the program shows it.
 PORTAL_COLOUR = ("0.2", "0.4", "0.6")
 PORTAL_PICK = (51, 102, 153)
-REST = (1270, 790)  # where the pointer waits between cases
+REST = (1270 * XS, 790 * XS)  # where the pointer waits between cases
 
 
 def physical_area(x, y, width, height):
@@ -58,14 +67,17 @@ def physical_area(x, y, width, height):
 
 
 def area(x, y, width, height):
-    """The logical pixels of the area as KWin shows them: each the physical pixel under its
+    """The root pixels of the area as KWin shows them: each the physical pixel under its
     centre."""
-    rows, physical_width, physical_height = physical_area(x, y, width, height)
+    left, top = x // XS, y // XS
+    right, bottom = -(-(x + width) // XS), -(-(y + height) // XS)
+    rows, physical_width, _ = physical_area(left, top, right - left, bottom - top)
+    per_logical = physical_width // (right - left)
 
-    def logical(i, j):
-        return rows[(2 * j + 1) * physical_height // (2 * height)][
-            (2 * i + 1) * physical_width // (2 * width)]
-    return [[logical(i, j) for i in range(width)] for j in range(height)]
+    def under(root, origin):
+        return int(((root + 0.5) / XS - origin) * per_logical)
+    return [[rows[under(y + j, top)][under(x + i, left)] for i in range(width)]
+            for j in range(height)]
 
 
 def pixel(point):
@@ -73,9 +85,10 @@ def pixel(point):
 
 
 def find(colour, step=8):
-    """A point well inside the largest patch of `colour` on the screen, from a coarse look."""
-    grid = area(0, 0, 1280, 800)
-    hits = [(x, y) for y in range(0, 800, step) for x in range(0, 1280, step)
+    """A root point well inside the largest patch of `colour` on the screen, from a coarse
+    look."""
+    grid = area(0, 0, 1280 * XS, 800 * XS)
+    hits = [(x, y) for y in range(0, 800 * XS, step) for x in range(0, 1280 * XS, step)
             if grid[y][x] == colour]
     if not hits:
         return None
@@ -112,10 +125,10 @@ class Pointer(desktop_test.Hand):
         assert answer == "ok", f"fake input: {line!r} gave {answer!r}"
 
     def _move_to(self, point):
-        # A pixel aside first: the second motion reaches an X11 surface that the first one
-        # only entered.
-        self.send(f"move {point[0] + 1} {point[1]}")
-        self.send(f"move {point[0]} {point[1]}")
+        # KWin's pointer moves in its logical pixels, XS root pixels each way (see snap). A
+        # pixel aside first: the second motion reaches an X11 surface that the first one only entered.
+        for x in (point[0] + XS, point[0]):
+            self.send(f"move {x / XS:g} {point[1] / XS:g}")
 
     def press(self):
         self.send("press")
@@ -175,7 +188,7 @@ class Program:
 
 def start_drag(pointer, program, away):
     """Presses on the arrow and moves to `away`; returns once the drag is under way."""
-    tip = program.at(ARROW_TIP)
+    tip = snap(program.at(ARROW_TIP))
     pointer.approach(tip)
     wait_for("X to see the pointer on the arrow", lambda: x_pointer() == tip,
              describe=lambda: f"X has it at {x_pointer()}")
@@ -205,16 +218,18 @@ def pick_from(target):
 
 
 RADIUS = 5  # the magnifier shows the 11 x 11 physical pixels around the one picked
-CORNER = (X11["at"][0] + 1, X11["at"][1] + 2)  # just inside the X11 window's top-left corner
+CORNER = snap((X11["at"][0] + 1, X11["at"][1] + 2))  # the X11 window's top-left corner
 
 
 def expected_area(point):
-    """The 11 x 11 physical pixels around the one under `point`'s centre, as KWin shows
-    them now, row by row."""
+    """The 11 x 11 physical pixels around the one under root pixel `point`'s centre, as
+    KWin shows them now, row by row."""
     reach = RADIUS // SCALE + 2
-    rows, _, _ = physical_area(point[0] - reach, point[1] - reach, 2 * reach + 1, 2 * reach + 1)
-    centre = reach * SCALE + SCALE // 2
-    return [[rows[centre + dy][centre + dx] for dx in range(-RADIUS, RADIUS + 1)]
+    left, top = point[0] // XS - reach, point[1] // XS - reach
+    rows, _, _ = physical_area(left, top, 2 * reach + 1, 2 * reach + 1)
+    cx = int(((point[0] + 0.5) / XS - left) * SCALE)
+    cy = int(((point[1] + 0.5) / XS - top) * SCALE)
+    return [[rows[cy + dy][cx + dx] for dx in range(-RADIUS, RADIUS + 1)]
             for dy in range(-RADIUS, RADIUS + 1)]
 
 
