@@ -1,6 +1,6 @@
 // What KWin's raw area images read as: the physical pixel under a root pixel's centre at
 // each scale, the area around it, pixels off the outputs and under our own windows, and
-// layouts that do not fit their bytes.
+// layouts that do not fit their bytes; and the scale KWin gives XWayland's root, from kwinrc.
 #include "platform/kwin/area_image.h"
 
 #include <gtest/gtest.h>
