@@ -34,6 +34,11 @@ if ! out=$(desktop-file-validate "$desktop" 2>&1) || grep -Eq '(error|warning):'
     fail "desktop-file-validate: $out"
 fi
 grep -qx "Icon=$id" "$desktop" || fail "$id.desktop does not name the icon $id"
+# KWin matches the program's executable against Exec= as a whole path, and then lets it
+# capture the screen.
+grep -qx "Exec=/usr/bin/tintovo" "$desktop" || fail "$id.desktop does not run /usr/bin/tintovo"
+grep -qx "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2" "$desktop" ||
+    fail "$id.desktop does not ask KWin for its area capture"
 
 # Exits non-zero on errors and warnings; infos and pedantic notes pass.
 metainfo=$share/metainfo/$id.metainfo.xml

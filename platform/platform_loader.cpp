@@ -6,6 +6,7 @@
 
 #include "platform/composited/composited_screen.h"
 #include "platform/gnome/shell_pixel_capture.h"
+#include "platform/kwin/kwin_capture.h"
 #include "platform/portal/colour_picker.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/own_window_screen.h"
@@ -20,16 +21,20 @@ namespace platform {
 
 namespace {
 
-// The desktops XDG_CURRENT_DESKTOP names (a colon-separated list) include GNOME.
-bool OnGnome() {
+// Whether the desktops the session names of itself (XDG_CURRENT_DESKTOP, a
+// colon-separated list) include `desktop`; nothing is asked of the bus before
+// the window shows.
+[[nodiscard]] bool SessionIs(const char* desktop) {
     const QList<QByteArray> desktops = qgetenv("XDG_CURRENT_DESKTOP").split(':');
-    return std::ranges::any_of(desktops, [](const QByteArray& desktop) {
-        return desktop.compare("GNOME", Qt::CaseInsensitive) == 0;
+    return std::ranges::any_of(desktops, [desktop](const QByteArray& named) {
+        return named.compare(desktop, Qt::CaseInsensitive) == 0;
     });
 }
 
 // The loaded platform's reader through the GNOME Shell extension, if any.
 const ShellPixelCapture* shellPixels = nullptr;
+// KWin's area capture on a KDE Plasma session, as long as the program's screen.
+const KWinCapture* kwinCapture = nullptr;
 
 #ifdef TINTOVO_WLROOTS_SCREEN
 // The loaded platform's connection to the compositor; it lives as long as the
@@ -57,11 +62,18 @@ std::optional<Platform> LoadPlatform() {
         platform.watchRepaints = [x = platform.x.get()](RepaintWatch::Repainted repainted) {
             return RepaintWatching{true, WatchRootRepaints(*x, std::move(repainted))};
         };
-    } else if (OnGnome()) {
+    } else if (SessionIs("GNOME")) {
         // The Shell's pixels through our extension, where it is enabled: found
         // without waiting, so start-up does not wait for the bus.
         auto capture = std::make_unique<ShellPixelCapture>();
         shellPixels = capture.get();
+        platform.screen = std::make_unique<CompositedScreen>(*platform.x, std::move(capture));
+        platform.desktopPicker = std::make_unique<PortalColourPicker>();
+    } else if (SessionIs("KDE")) {
+        // KWin captures the screen for programs whose desktop file declares it:
+        // the installed program. Refused or absent, the drop asks the portal.
+        auto capture = std::make_unique<KWinCapture>();
+        kwinCapture = capture.get();
         platform.screen = std::make_unique<CompositedScreen>(*platform.x, std::move(capture));
         platform.desktopPicker = std::make_unique<PortalColourPicker>();
     } else {
@@ -89,6 +101,11 @@ std::string WhyTheCompositorCannotBeRead() {
                    ? "GNOME Shell reads no pixels for it (the Tintovo pixel reader extension is "
                      "not enabled)"
                    : "the Tintovo pixel reader extension of GNOME Shell went away";
+    }
+    if (kwinCapture != nullptr) {
+        return kwinCapture->Refused()
+                   ? "KWin lets only installed programs that declare it capture the screen"
+                   : "KWin did not let the screen be captured";
     }
 #ifdef TINTOVO_WLROOTS_SCREEN
     if (compositor != nullptr && !compositor->Connected()) {

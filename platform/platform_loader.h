@@ -5,9 +5,9 @@
 // - an X server that lets us read its root: the X11 screen, and no picker;
 // - XWayland, whose root shows nothing of the desktop: our own windows' pixels
 //   and, where the desktop lets us read its screen, every other pixel: on GNOME
-//   through the Shell extension we ship, elsewhere (wlroots) through our own
-//   Wayland connection; the desktop portal's picker for a drop that neither can
-//   read;
+//   through the Shell extension we ship, on KDE Plasma through KWin's area
+//   capture, elsewhere (wlroots) through our own Wayland connection; the desktop
+//   portal's picker for a drop that none of them can read;
 // - no X connection: nothing, and the program cannot start.
 
 #include <memory>

@@ -5,15 +5,15 @@ a time and does not crowd other tests onto their processors.
 
     desktop_session_lock_test.py CTEST BUILD_FOLDER
 
-A desktop session is whatever run-with-sway or run-with-gnome starts; the test lists
-the build's tests with ctest --show-only=json-v1 and checks each one whose command
-names either script. Exits 0 when all of them do.
+A desktop session is whatever run-with-sway, run-with-gnome or run-with-kwin starts; the
+test lists the build's tests with ctest --show-only=json-v1 and checks each one whose
+command names one of the scripts. Exits 0 when all of them do.
 """
 import json
 import subprocess
 import sys
 
-SESSION_SCRIPTS = ("run-with-sway", "run-with-gnome")
+SESSION_SCRIPTS = ("run-with-sway", "run-with-gnome", "run-with-kwin")
 
 ctest, build = sys.argv[1], sys.argv[2]
 listing = subprocess.run([ctest, "--show-only=json-v1"], cwd=build, check=True,
