@@ -1,12 +1,15 @@
 // Where XWayland's logical coordinates land on the outputs' own pixels:
 // integer and fractional scales, outputs side by side at different scales,
-// edges and the gaps between outputs.
+// edges and the gaps between outputs; and that the two kinds of pixel do not
+// mix.
 #include "platform/wayland/output_map.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/wayland/output_image.h"
@@ -28,6 +31,43 @@ using platform::wayland::RegionOrigin;
 using platform::wayland::Scale;
 using platform::wayland::ScaleOf;
 using platform::wayland::ToBuffer;
+
+// A root point and an output's pixel are different types: one given where the
+// other is meant does not compile, whichever way round.
+static_assert(!std::is_convertible_v<ScreenPoint, OutputPoint> &&
+              !std::is_convertible_v<OutputPoint, ScreenPoint>);
+static_assert(!std::is_convertible_v<ScreenRect, OutputRect> &&
+              !std::is_convertible_v<OutputRect, ScreenRect>);
+template <class Point>
+concept MapsFromPoint = requires(std::span<const OutputGeometry> outputs, Point at) {
+    MapToOutput(outputs, at);
+};
+static_assert(MapsFromPoint<ScreenPoint> && !MapsFromPoint<OutputPoint>);
+template <class Point>
+concept TurnsIntoBuffer = requires(const OutputGeometry& output, Point shown) {
+    ToBuffer(output, shown);
+};
+static_assert(TurnsIntoBuffer<OutputPoint> && TurnsIntoBuffer<OutputRect> &&
+              !TurnsIntoBuffer<ScreenPoint> && !TurnsIntoBuffer<ScreenRect>);
+template <class Rect>
+concept CoversFromRect = requires(const OutputGeometry& output, Rect logical) {
+    PhysicalCover(output, logical);
+};
+static_assert(CoversFromRect<ScreenRect> && !CoversFromRect<OutputRect>);
+template <class Point, class Rect>
+concept ReadsImageAt = requires(platform::wayland::OutputImage& image,
+                                const platform::wayland::ShmImage& frame, Point at, Rect keep) {
+    image.At(at);
+    image.Merge(frame, at, keep);
+};
+static_assert(ReadsImageAt<OutputPoint, OutputRect> && !ReadsImageAt<ScreenPoint, OutputRect> &&
+              !ReadsImageAt<OutputPoint, ScreenRect>);
+template <class Rect, class Point>
+concept HoldsPoint = requires(const Rect& rect, Point at) {
+    rect.Contains(at);
+};
+static_assert(HoldsPoint<ScreenRect, ScreenPoint> && HoldsPoint<OutputRect, OutputPoint> &&
+              !HoldsPoint<ScreenRect, OutputPoint> && !HoldsPoint<OutputRect, ScreenPoint>);
 
 // 1024 x 768 at scale 1, 2, 1.5 (the logical width truncated, as wlroots does)
 // and 1280 x 800 at 1.25.
