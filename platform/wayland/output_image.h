@@ -1,11 +1,12 @@
 #pragma once
 
 // The latest known pixels of one output, in its own pixels as its buffer
-// holds them (OutputPoint), built from screen captures. Where the compositor draws the pointer's
-// cursor into the frame itself (a software cursor), every capture holds the cursor wherever it was;
-// so each capture is merged except around the places the pointer was while it was taken, which keep
-// what an earlier capture, taken while the pointer was elsewhere, showed. A pixel that no capture
-// showed free of the cursor is unknown (kInvalidPixel).
+// holds them (OutputPoint), built from screen captures. Where the compositor
+// draws the pointer's cursor into the frame itself (a software cursor), every
+// capture holds the cursor wherever it was; so each capture is merged except
+// around the places the pointer was while it was taken, which keep what an
+// earlier capture, taken while the pointer was elsewhere, showed. A pixel that
+// no capture showed free of the cursor is unknown (kInvalidPixel).
 //
 // An output's pixels are the largest thing the program holds (130 MB for an
 // 8K output), so they live in a mapping of their own, given back to the system

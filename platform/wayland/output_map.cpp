@@ -42,15 +42,15 @@ Wide Gcd(Wide a, Wide b) {
     return a;
 }
 
-// The scales that a logical length allows for a physical one, whichever way
-// the compositor rounded: strictly between physical / (logical + 1) and
-// physical / (logical - 1).
+// The scales that a logical length allows for one in the output's own pixels,
+// whichever way the compositor rounded: strictly between own / (logical + 1)
+// and own / (logical - 1).
 struct Bounds {
     Fraction low;
     Fraction high;
 };
-Bounds BoundsOf(int physical, int logical) {
-    return {{physical, Wide{logical} + 1}, {physical, Wide{logical} - 1}};
+Bounds BoundsOf(int own, int logical) {
+    return {{own, Wide{logical} + 1}, {own, Wide{logical} - 1}};
 }
 
 bool Less(Fraction a, Fraction b) {

@@ -15,9 +15,10 @@
 // orientations; the names say which.
 //
 // At a fractional scale the compositor reports the logical size rounded to
-// whole pixels (1024 physical at 1.5 is 682 or 683 logical), so the ratio of
-// the two sizes is not the scale. The scale is taken as the simplest fraction
-// that both sizes allow, which is the scale the user set (3/2, 5/4, 7/4...).
+// whole pixels (1024 of the output's own at 1.5 are 682 or 683 logical), so
+// the ratio of the two sizes is not the scale. The scale is taken as the
+// simplest fraction that both sizes allow, which is the scale the user set
+// (3/2, 5/4, 7/4...).
 
 #include <optional>
 #include <span>
@@ -62,7 +63,7 @@ enum Transform : int {
 // One output as the compositor describes it.
 struct OutputGeometry {
     ScreenRect logical;       // its place in the layout: XWayland's root coordinates
-    int physicalWidth = 0;    // its current mode in its own pixels: the buffer a capture holds
+    int physicalWidth = 0;    // its current mode, in its own pixels: a capture's buffer
     int physicalHeight = 0;   //
     int transform = kNormal;  // wl_output.transform
 
