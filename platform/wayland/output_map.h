@@ -15,10 +15,10 @@
 // orientations; the names say which.
 //
 // At a fractional scale the compositor reports the logical size rounded to
-// whole pixels (1024 of the output's own at 1.5 are 682 or 683 logical), so
-// the ratio of the two sizes is not the scale. The scale is taken as the
-// simplest fraction that both sizes allow, which is the scale the user set
-// (3/2, 5/4, 7/4...).
+// whole pixels (an output 1024 of its own pixels wide at 1.5 is 682 or 683
+// logical ones), so the ratio of the two sizes is not the scale. The scale is
+// taken as the simplest fraction that both sizes allow, which is the scale the
+// user set (3/2, 5/4, 7/4...).
 
 #include <optional>
 #include <span>
