@@ -28,7 +28,7 @@ class Magnifier;
 //   area that each tick's single read took around the pixel it read; where it
 //   has been, its picture may stay on the screen until the window below
 //   repaints, and no read takes it;
-// - the arrow keys move the pointer by one physical pixel, ten with Shift
+// - the arrow keys move the pointer by one root pixel, ten with Shift
 //   (taken with the arrow's other keys, picking/keyboard_drag.h).
 // On a screen that cannot read an area they stay off and change nothing. The
 // magnifier stays off on an X server that does not report repaints, since

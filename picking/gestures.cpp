@@ -39,7 +39,7 @@ void PickState::EndDrag() {
     screen.EndDrag();
 }
 
-// Whether `at` (physical screen pixels) lies on `box`: a release on the arrow's
+// Whether `at` (X's root pixels) lies on `box`: a release on the arrow's
 // own box is a click on the arrow.
 bool Covers(const QWidget& box, platform::ScreenPoint at) {
     const QScreen* screen = box.screen();

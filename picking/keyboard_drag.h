@@ -24,8 +24,9 @@ class DragFlag;
 //    (Drop), whichever of our windows or controls the key reaches. During a
 //    drag that a button holds, they do what they would without the drag: only
 //    the release ends it.
-// 2. While the drag aids are on, the arrow keys move the pointer by one
-//    physical pixel, ten with Shift, and the mouse may move it too.
+// 2. While the drag aids are on, the arrow keys move the pointer by one of
+//    X's root pixels (on XWayland a logical one, two of an output's own at
+//    scale 2), ten with Shift, and the mouse may move it too.
 // 3. While the drag aids are on, the keys go to the arrow for the drag's
 //    length, wherever the pointer is and whichever window the desktop's focus
 //    policy would give them to; every other key goes on to the focused control.

@@ -22,7 +22,7 @@ public:
 
     // Its size at a device pixel ratio, with room for a line of the text.
     [[nodiscard]] MagnifierSize SizeFor(qreal devicePixelRatio) const;
-    // Shows `area` and the text of `picked` in the physical rectangle `place`.
+    // Shows `area` and the text of `picked` in `place`, in X's root pixels.
     void Show(const platform::PixelArea& area, colour::ColorValue picked,
               const platform::ScreenRect& place, const MagnifierSize& size);
     // Moves it to `place` as it is, showing what it showed.

@@ -2,8 +2,8 @@
 
 // Where the magnifier goes: beside the pointer, never over the pixel being read,
 // its neighbourhood, the arrow or our own window (where the readouts are), and
-// wholly on the monitor that holds the pointer. Plain geometry in physical
-// pixels, no toolkit.
+// wholly on the monitor that holds the pointer. Plain geometry in X's root
+// pixels (Qt's device pixels, not its logical ones), no toolkit.
 
 #include <optional>
 #include <span>
@@ -13,7 +13,7 @@
 
 namespace picking {
 
-// The pointer's image as the X server shows it, in physical pixels.
+// The pointer's image as the X server shows it, in its root pixels.
 struct PointerImage {
     int width = 32;
     int height = 32;
@@ -21,7 +21,7 @@ struct PointerImage {
     int hotY = assets::kArrowHotY;
 };
 
-// The magnifier's size for a device pixel ratio: kAreaSide cells of 8 physical
+// The magnifier's size for a device pixel ratio: kAreaSide cells of 8 device
 // pixels at ratio 1, each scaled with the rest of the interface, and under them
 // a band for the colour's text, all in a frame.
 struct MagnifierSize {
@@ -33,7 +33,7 @@ struct MagnifierSize {
     [[nodiscard]] constexpr int Side() const { return platform::kAreaSide * cell + 2 * frame; }
     [[nodiscard]] constexpr int Height() const { return Side() + band; }
 };
-// `textHeight` is the height of a line of the text in physical pixels; the
+// `textHeight` is the height of a line of the text in device pixels; the
 // band holds it with a frame's width of room above and below.
 [[nodiscard]] MagnifierSize MagnifierSizeFor(double devicePixelRatio, int textHeight = 0);
 

@@ -39,7 +39,7 @@ struct PickState;
 // after a quick flick the last tick read somewhere else, and a screen that
 // captures asynchronously may not hold the pixel under the hot spot yet.
 [[nodiscard]] Reading ReadAtDrop(PickState& pick);
-// Whether `at` (physical screen pixels) lies on `box` (picking/gestures.cpp).
+// Whether `at` (X's root pixels) lies on `box` (picking/gestures.cpp).
 [[nodiscard]] bool Covers(const QWidget& box, platform::ScreenPoint at);
 
 struct PickState {

@@ -22,7 +22,7 @@ namespace platform {
 // What a read from the composited screen gives.
 struct CapturedSample {
     enum class Status {
-        Read,         // `colour` is the pixel, `area` the physical pixels around it
+        Read,         // `colour` is the pixel, `area` the route's pixels around it
         NotCaptured,  // no capture holds that pixel yet free of the cursor (or no drag)
         OffOutputs,   // the point lies on no output, or on one that cannot be read
         Unplaced,     // X's position of the pointer fits more than one place on the outputs
@@ -30,8 +30,10 @@ struct CapturedSample {
     };
     Status status = Status::Unavailable;
     colour::ColorValue colour = kInvalidPixel;
-    // The output's physical pixels around the one read, centre labelled with the
-    // point that was read; pixels unknown or off the output are kInvalidPixel.
+    // The pixels around the one read as the route holds them, one to a cell (a
+    // wlroots output's own pixels, physical at its scale; the Shell's stage
+    // pixels, which are the root's), centre labelled with the root point that
+    // was read; pixels unknown or off the output are kInvalidPixel.
     // Centre equals `colour` whenever status is Read.
     PixelArea area = PixelArea::Unread({});
 };

@@ -20,17 +20,17 @@ ScreenRect ToPhysical(const QRect& logical, const QScreen& screen) {
             Scaled(logical.width() * ratio), Scaled(logical.height() * ratio)};
 }
 
-QPoint ToLogical(ScreenPoint physical) {
+QPoint ToLogical(ScreenPoint root) {
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect logical = screen->geometry();
         const qreal ratio = screen->devicePixelRatio();
         const QRect covered(logical.topLeft(), (QSizeF(logical.size()) * ratio).toSize());
-        if (covered.contains(physical.x, physical.y)) {
-            return logical.topLeft() + QPoint(Scaled((physical.x - logical.x()) / ratio),
-                                              Scaled((physical.y - logical.y()) / ratio));
+        if (covered.contains(root.x, root.y)) {
+            return logical.topLeft() + QPoint(Scaled((root.x - logical.x()) / ratio),
+                                              Scaled((root.y - logical.y()) / ratio));
         }
     }
-    return {physical.x, physical.y};
+    return {root.x, root.y};
 }
 
 }  // namespace platform

@@ -1,9 +1,12 @@
 #pragma once
 
-// Qt places windows in device-independent (logical) pixels, while the screen
-// is read in physical ones. Each monitor keeps its physical top-left corner in
-// Qt's coordinates and scales what lies beyond it by its device pixel ratio;
-// every conversion between the two goes through here.
+// Qt places windows in its logical pixels (device-independent: its device
+// pixels divided by the screen's device pixel ratio, which QT_SCALE_FACTOR
+// multiplies), while X reads the screen and reports the pointer in its root
+// pixels, which are Qt's device pixels. Each monitor keeps its top-left corner
+// in X's pixels in Qt's coordinates too, and scales what lies beyond it by its
+// ratio; every conversion between the two goes through here. (On XWayland X's
+// root pixels are the compositor's logical ones, not an output's own.)
 
 #include <QPoint>
 #include <QRect>
@@ -14,10 +17,10 @@ class QScreen;
 
 namespace platform {
 
-// The physical pixels that a logical rectangle on `screen` covers.
+// X's root pixels that a rectangle of Qt's logical pixels on `screen` covers.
 [[nodiscard]] ScreenRect ToPhysical(const QRect& logical, const QScreen& screen);
-// The logical position of a physical point, on the monitor that holds it; the
+// Qt's logical position of a root pixel, on the monitor that holds it; the
 // point itself where no monitor does.
-[[nodiscard]] QPoint ToLogical(ScreenPoint physical);
+[[nodiscard]] QPoint ToLogical(ScreenPoint root);
 
 }  // namespace platform

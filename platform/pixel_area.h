@@ -1,60 +1,23 @@
 #pragma once
 
-// The pixels around a point, for the magnifier: plain values, no toolkit.
+// The pixels around a point, for the magnifier, and X's root pixels that
+// points are given in: plain values, no toolkit.
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "colour/colour_value.h"
+#include "pixel_grid.h"
 
 namespace platform {
 
-struct ScreenPoint {
-    int x = 0;
-    int y = 0;
-
-    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
-};
-
-// A rectangle of screen pixels: x and y are the first column and row.
-struct ScreenRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    [[nodiscard]] constexpr int Right() const { return x + width; }  // one past the last column
-    [[nodiscard]] constexpr int Bottom() const { return y + height; }
-    [[nodiscard]] constexpr bool Empty() const { return width <= 0 || height <= 0; }
-    [[nodiscard]] constexpr bool Contains(ScreenPoint p) const {
-        return p.x >= x && p.x < Right() && p.y >= y && p.y < Bottom();
-    }
-    [[nodiscard]] constexpr bool Contains(const ScreenRect& r) const {
-        return r.x >= x && r.y >= y && r.Right() <= Right() && r.Bottom() <= Bottom();
-    }
-    [[nodiscard]] constexpr bool Intersects(const ScreenRect& r) const {
-        return !Empty() && !r.Empty() && r.x < Right() && x < r.Right() && r.y < Bottom() &&
-               y < r.Bottom();
-    }
-    [[nodiscard]] constexpr ScreenRect Intersection(const ScreenRect& r) const {
-        const int left = std::max(x, r.x);
-        const int top = std::max(y, r.y);
-        const int right = std::min(Right(), r.Right());
-        const int bottom = std::min(Bottom(), r.Bottom());
-        if (right <= left || bottom <= top) {
-            return {};
-        }
-        return {left, top, right - left, bottom - top};
-    }
-    [[nodiscard]] constexpr ScreenRect United(const ScreenRect& r) const {
-        const int left = std::min(x, r.x);
-        const int top = std::min(y, r.y);
-        return {left, top, std::max(Right(), r.Right()) - left,
-                std::max(Bottom(), r.Bottom()) - top};
-    }
-
-    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
-};
+// X's root pixels: where X reports the pointer and places windows, and the
+// pixels an X server reads. On X11 they are the monitors' device pixels; on
+// XWayland they are the compositor's logical pixels, its layout, and an
+// output shows each as one or more of its own (wayland/output_map.h).
+struct RootPixels;
+using ScreenPoint = PixelPoint<RootPixels>;
+using ScreenRect = PixelRect<RootPixels>;
 
 // What a read gives for a pixel it cannot read, such as a point outside every
 // monitor: all 32 bits set, never a colour the program composes.
@@ -64,9 +27,12 @@ inline constexpr int kAreaRadius = 5;
 inline constexpr int kAreaSide = 2 * kAreaRadius + 1;
 
 // The kAreaSide x kAreaSide pixels centred on one point, row by row. Pixels off
-// the screen, or not read, are kInvalidPixel.
+// the screen, or not read, are kInvalidPixel. The cells are the pixels of what
+// was read, one to a cell: X's root pixels where X reads, an output's own
+// pixels where a Wayland desktop's composited screen does (at scale 2 the
+// area then spans 5.5 root pixels).
 struct PixelArea {
-    ScreenPoint centre;
+    ScreenPoint centre;  // the root pixel that was read
     std::array<colour::ColorValue, kAreaSide * kAreaSide> pixels{};
 
     // An area around `at` with nothing read.
@@ -86,7 +52,7 @@ struct PixelArea {
     friend bool operator==(const PixelArea&, const PixelArea&) = default;
 };
 
-// The area's rectangle on the whole screen.
+// The area's rectangle in root pixels, for a read of X's.
 [[nodiscard]] constexpr ScreenRect AreaAround(ScreenPoint centre) {
     return {centre.x - kAreaRadius, centre.y - kAreaRadius, kAreaSide, kAreaSide};
 }

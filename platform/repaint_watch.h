@@ -21,7 +21,7 @@ class RepaintWatch {
 public:
     // A point among our requests, from a counter that wraps around.
     using Mark = std::uint32_t;
-    // `rect` (physical pixels of the screen) was drawn after every request
+    // `rect` (X's root pixels) was drawn after every request
     // before `after`.
     using Repainted = std::function<void(const ScreenRect& rect, Mark after)>;
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Reading the screen: where the pointer is and what colour a pixel has, in the
-// screen's own (physical) pixels.
+// Reading the screen: where the pointer is and what colour a pixel has, in X's
+// root pixels (ScreenPoint: the monitors' device pixels on X11, the
+// compositor's logical pixels through XWayland), never Qt's logical ones.
 //
 // The seam holds no state that a caller must set first. A read is a question
 // with its answer as a value; what a screen can do is a flag it reports.
@@ -87,7 +88,7 @@ public:
     // that the last tick's may not hold the pixel under the pointer yet.
     [[nodiscard]] virtual bool CapturesAsynchronously() const { return false; }
 
-    // Moves the pointer by physical pixels, as far as the screen goes; a
+    // Moves the pointer by root pixels, as far as the screen goes; a
     // screen that cannot move it does nothing.
     virtual void MovePointerBy(int dx, int dy) {
         (void)dx;
@@ -97,7 +98,7 @@ public:
     // --- A drag of the arrow begins and ends ----------------------------------
     virtual void BeginDrag() {}
     virtual void EndDrag() {}
-    // Where our own overlay (the magnifier) is now, in physical pixels; empty
+    // Where our own overlay (the magnifier) is now, in root pixels; empty
     // once it is hidden. Said whenever it moves or hides, for a screen whose
     // source shows our own windows too and must never take their pixels for
     // the screen's.

@@ -32,11 +32,12 @@ class X11Connection;
 //
 // Its pixels are XWayland's root pixels: the X pointer's position comes in them,
 // whole. On a wlroots desktop these are the compositor's logical pixels, and a
-// read maps each to the output's physical pixel under its centre, so the area
-// around a read is in the output's own pixels. MovePointerBy moves by the same
-// root pixels, which is the finest step that always moves the pick (at scale 2
-// it is two output pixels; half a pixel would leave X's whole position, and so
-// the pick, alone every other time); it moves nothing where the route cannot.
+// read maps each to the output's own pixel under its centre (physical at the
+// output's scale), so the area around a read is in the output's own pixels.
+// MovePointerBy moves by the same root pixels, which is the finest step that
+// always moves the pick (at scale 2 it is two output pixels; half a pixel
+// would leave X's whole position, and so the pick, alone every other time); it
+// moves nothing where the route cannot.
 class CompositedScreen final : public Screen {
 public:
     // Our own pixel and the composited one may differ by this much in a channel

@@ -75,7 +75,7 @@ OutputImage::OutputImage(int width, int height, PixelMemory memory)
     : width_(width), height_(height), memory_(std::move(memory)) {}
 
 std::optional<OutputImage> OutputImage::InPlace(PixelMemory&& memory, const ShmImage& frame,
-                                                std::span<const ScreenRect> keep) {
+                                                std::span<const OutputRect> keep) {
     constexpr int kPixelBytes = sizeof(colour::ColorValue);
     if (!frame.Valid() || BytesPerPixel(frame.format) != kPixelBytes ||
         frame.bytes.data() != memory.Data() || frame.bytes.size() > memory.Size()) {
@@ -108,7 +108,7 @@ long OutputImage::Known() const {
         pixels, pixels + count, [](colour::ColorValue v) { return v != kInvalidPixel; }));
 }
 
-colour::ColorValue OutputImage::At(ScreenPoint at) const {
+colour::ColorValue OutputImage::At(OutputPoint at) const {
     if (at.x < 0 || at.y < 0 || at.x >= width_ || at.y >= height_) {
         return kInvalidPixel;
     }
@@ -116,7 +116,7 @@ colour::ColorValue OutputImage::At(ScreenPoint at) const {
                     static_cast<std::size_t>(at.x)];
 }
 
-PixelArea OutputImage::AreaAround(ScreenPoint at, ScreenPoint label) const {
+PixelArea OutputImage::AreaAround(OutputPoint at, ScreenPoint label) const {
     PixelArea area = PixelArea::Unread(label);
     for (int dy = -kAreaRadius; dy <= kAreaRadius; ++dy) {
         for (int dx = -kAreaRadius; dx <= kAreaRadius; ++dx) {
@@ -126,13 +126,13 @@ PixelArea OutputImage::AreaAround(ScreenPoint at, ScreenPoint label) const {
     return area;
 }
 
-PixelArea OutputImage::AreaAround(const OutputGeometry& output, ScreenPoint shown,
+PixelArea OutputImage::AreaAround(const OutputGeometry& output, OutputPoint shown,
                                   ScreenPoint label) const {
     PixelArea area = PixelArea::Unread(label);
-    const ScreenRect onOutput{0, 0, output.ShownWidth(), output.ShownHeight()};
+    const OutputRect onOutput{0, 0, output.ShownWidth(), output.ShownHeight()};
     for (int dy = -kAreaRadius; dy <= kAreaRadius; ++dy) {
         for (int dx = -kAreaRadius; dx <= kAreaRadius; ++dx) {
-            const ScreenPoint there{shown.x + dx, shown.y + dy};
+            const OutputPoint there{shown.x + dx, shown.y + dy};
             if (onOutput.Contains(there)) {
                 area.Set(dx, dy, At(ToBuffer(output, there)));
             }
@@ -141,9 +141,9 @@ PixelArea OutputImage::AreaAround(const OutputGeometry& output, ScreenPoint show
     return area;
 }
 
-void OutputImage::Forget(std::span<const ScreenRect> keep) {
-    for (const ScreenRect& r : keep) {
-        const ScreenRect part = r.Intersection({0, 0, width_, height_});
+void OutputImage::Forget(std::span<const OutputRect> keep) {
+    for (const OutputRect& r : keep) {
+        const OutputRect part = r.Intersection({0, 0, width_, height_});
         for (int y = part.y; y < part.Bottom(); ++y) {
             std::fill_n(Pixels() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                             static_cast<std::size_t>(part.x),
@@ -152,13 +152,13 @@ void OutputImage::Forget(std::span<const ScreenRect> keep) {
     }
 }
 
-long OutputImage::MergeExcept(const ShmImage& capture, ScreenPoint origin,
-                              std::span<const ScreenRect> keep) {
+long OutputImage::MergeExcept(const ShmImage& capture, OutputPoint origin,
+                              std::span<const OutputRect> keep) {
     if (!capture.Valid()) {
         return 0;
     }
-    const ScreenRect target =
-        ScreenRect{origin.x, origin.y, capture.width, capture.height}.Intersection(
+    const OutputRect target =
+        OutputRect{origin.x, origin.y, capture.width, capture.height}.Intersection(
             {0, 0, width_, height_});
     if (target.Empty()) {
         return 0;
@@ -180,7 +180,7 @@ long OutputImage::MergeExcept(const ShmImage& capture, ScreenPoint origin,
             }
         };
         kept.clear();
-        for (const ScreenRect& r : keep) {
+        for (const OutputRect& r : keep) {
             if (!r.Empty() && y >= r.y && y < r.Bottom()) {
                 kept.emplace_back(std::clamp(r.x, target.x, target.Right()),
                                   std::clamp(r.Right(), target.x, target.Right()));

@@ -1,12 +1,12 @@
 #pragma once
 
-// The latest known pixels of one output, in its buffer's physical pixels,
-// built from screen captures. Where the compositor draws the pointer's cursor
-// into the frame itself (a software cursor), every capture holds the cursor
-// wherever it was; so each capture is merged except around the places the
-// pointer was while it was taken, which keep what an earlier capture, taken
-// while the pointer was elsewhere, showed. A pixel that no capture showed free
-// of the cursor is unknown (kInvalidPixel).
+// The latest known pixels of one output, in its own pixels as its buffer
+// holds them (OutputPoint), built from screen captures. Where the compositor
+// draws the pointer's cursor into the frame itself (a software cursor), every
+// capture holds the cursor wherever it was; so each capture is merged except
+// around the places the pointer was while it was taken, which keep what an
+// earlier capture, taken while the pointer was elsewhere, showed. A pixel that
+// no capture showed free of the cursor is unknown (kInvalidPixel).
 //
 // An output's pixels are the largest thing the program holds (130 MB for an
 // 8K output), so they live in a mapping of their own, given back to the system
@@ -66,7 +66,7 @@ public:
     // frame into a new image.
     [[nodiscard]] static std::optional<OutputImage> InPlace(PixelMemory&& memory,
                                                             const ShmImage& frame,
-                                                            std::span<const ScreenRect> keep);
+                                                            std::span<const OutputRect> keep);
 
     [[nodiscard]] int Width() const { return width_; }
     [[nodiscard]] int Height() const { return height_; }
@@ -74,22 +74,23 @@ public:
     [[nodiscard]] long Known() const;
 
     // The pixel at `at`; kInvalidPixel outside the image or where unknown.
-    [[nodiscard]] colour::ColorValue At(ScreenPoint at) const;
-    // The kAreaSide x kAreaSide pixels around `at`; the result's centre is
-    // `label`, which the caller chooses (the logical point that was read).
-    [[nodiscard]] PixelArea AreaAround(ScreenPoint at, ScreenPoint label) const;
+    [[nodiscard]] colour::ColorValue At(OutputPoint at) const;
+    // The kAreaSide x kAreaSide pixels around `at`, the image's own; the
+    // result's centre is `label`, which the caller chooses (the root point
+    // that was read).
+    [[nodiscard]] PixelArea AreaAround(OutputPoint at, ScreenPoint label) const;
     // The same around the pixel `shown` as `output` shows it, this image being
     // its buffer: the area is as the layout shows it, turned or flipped back.
-    [[nodiscard]] PixelArea AreaAround(const OutputGeometry& output, ScreenPoint shown,
+    [[nodiscard]] PixelArea AreaAround(const OutputGeometry& output, OutputPoint shown,
                                        ScreenPoint label) const;
 
     // Takes the pixels of `capture`, whose first pixel lies at `origin`, except
     // those inside `keep`, which stay as they were. Returns the pixels taken.
-    long Merge(const ShmImage& capture, ScreenPoint origin, const ScreenRect& keep) {
-        return MergeExcept(capture, origin, std::span<const ScreenRect>(&keep, 1));
+    long Merge(const ShmImage& capture, OutputPoint origin, const OutputRect& keep) {
+        return MergeExcept(capture, origin, std::span<const OutputRect>(&keep, 1));
     }
     // The same, keeping whatever lies inside any of the rectangles `keep`.
-    long MergeExcept(const ShmImage& capture, ScreenPoint origin, std::span<const ScreenRect> keep);
+    long MergeExcept(const ShmImage& capture, OutputPoint origin, std::span<const OutputRect> keep);
 
 private:
     OutputImage(int width, int height, PixelMemory memory);
@@ -97,7 +98,7 @@ private:
         return reinterpret_cast<colour::ColorValue*>(memory_.Data());
     }
     // Forgets every pixel inside `keep`.
-    void Forget(std::span<const ScreenRect> keep);
+    void Forget(std::span<const OutputRect> keep);
 
     int width_ = 0;
     int height_ = 0;

@@ -42,15 +42,15 @@ Wide Gcd(Wide a, Wide b) {
     return a;
 }
 
-// The scales that a logical length allows for a physical one, whichever way
-// the compositor rounded: strictly between physical / (logical + 1) and
-// physical / (logical - 1).
+// The scales that a logical length allows for one in the output's own pixels,
+// whichever way the compositor rounded: strictly between own / (logical + 1)
+// and own / (logical - 1).
 struct Bounds {
     Fraction low;
     Fraction high;
 };
-Bounds BoundsOf(int physical, int logical) {
-    return {{physical, Wide{logical} + 1}, {physical, Wide{logical} - 1}};
+Bounds BoundsOf(int own, int logical) {
+    return {{own, Wide{logical} + 1}, {own, Wide{logical} - 1}};
 }
 
 bool Less(Fraction a, Fraction b) {
@@ -63,8 +63,36 @@ bool Less(Fraction a, Fraction b) {
     return a.numerator * b.denominator < b.numerator * a.denominator;
 }
 
-// Output-relative logical position -> physical position, times the scale.
+// Output-relative logical position -> the output's own pixels, times the
+// scale's denominator.
 Wide Scaled(Wide logical, Scale scale) { return logical * scale.numerator; }
+
+// The compositor draws the layout into the buffer through the inverse of the
+// output's transform (wlroots: wlr_box_transform with the inverted transform,
+// over the shown size `w` x `h`). Only the quarter turns differ from their
+// inverse. The same turn serves a region in logical pixels, so it is written
+// once for either grid.
+template <class Rect>
+Rect TurnedIntoBuffer(int transform, int w, int h, const Rect& r) {
+    switch (transform) {
+        case kRotated90:  // drawn through a turn of 270
+            return {r.y, w - r.Right(), r.height, r.width};
+        case kRotated180:
+            return {w - r.Right(), h - r.Bottom(), r.width, r.height};
+        case kRotated270:  // drawn through a turn of 90
+            return {h - r.Bottom(), r.x, r.height, r.width};
+        case kFlipped:
+            return {w - r.Right(), r.y, r.width, r.height};
+        case kFlipped90:
+            return {r.y, r.x, r.height, r.width};
+        case kFlipped180:
+            return {r.x, h - r.Bottom(), r.width, r.height};
+        case kFlipped270:
+            return {h - r.Bottom(), w - r.Right(), r.height, r.width};
+        default:
+            return r;
+    }
+}
 
 }  // namespace
 
@@ -96,52 +124,30 @@ std::optional<OutputPixel> MapToOutput(std::span<const OutputGeometry> outputs, 
             continue;
         }
         const Scale scale = ScaleOf(output);
-        // The centre of logical pixel d is at d + 1/2: physical (2d + 1) * s / 2.
-        auto physical = [&](int offset, int limit) {
+        // The centre of logical pixel d is at d + 1/2: the output's own
+        // (2d + 1) * s / 2.
+        auto own = [&](int offset, int limit) {
             const Wide twice = Scaled(2 * Wide{offset} + 1, scale);
             const Wide pixel = FloorDiv(twice, 2 * Wide{scale.denominator});
             return static_cast<int>(std::clamp<Wide>(pixel, 0, limit - 1));
         };
-        const ScreenPoint shown{physical(at.x - output.logical.x, output.ShownWidth()),
-                                physical(at.y - output.logical.y, output.ShownHeight())};
+        const OutputPoint shown{own(at.x - output.logical.x, output.ShownWidth()),
+                                own(at.y - output.logical.y, output.ShownHeight())};
         return OutputPixel{static_cast<int>(i), ToBuffer(output, shown), shown};
     }
     return std::nullopt;
 }
 
-// The compositor draws the layout into the buffer through the inverse of the
-// output's transform (wlroots: wlr_box_transform with the inverted transform,
-// over the shown size). Only the quarter turns differ from their inverse.
-ScreenRect ToBuffer(const OutputGeometry& output, const ScreenRect& shown) {
-    const int w = output.ShownWidth();
-    const int h = output.ShownHeight();
-    const ScreenRect& r = shown;
-    switch (output.transform) {
-        case kRotated90:  // drawn through a turn of 270
-            return {r.y, w - r.Right(), r.height, r.width};
-        case kRotated180:
-            return {w - r.Right(), h - r.Bottom(), r.width, r.height};
-        case kRotated270:  // drawn through a turn of 90
-            return {h - r.Bottom(), r.x, r.height, r.width};
-        case kFlipped:
-            return {w - r.Right(), r.y, r.width, r.height};
-        case kFlipped90:
-            return {r.y, r.x, r.height, r.width};
-        case kFlipped180:
-            return {r.x, h - r.Bottom(), r.width, r.height};
-        case kFlipped270:
-            return {h - r.Bottom(), w - r.Right(), r.height, r.width};
-        default:
-            return r;
-    }
+OutputRect ToBuffer(const OutputGeometry& output, const OutputRect& shown) {
+    return TurnedIntoBuffer(output.transform, output.ShownWidth(), output.ShownHeight(), shown);
 }
 
-ScreenPoint ToBuffer(const OutputGeometry& output, ScreenPoint shown) {
-    const ScreenRect pixel = ToBuffer(output, ScreenRect{shown.x, shown.y, 1, 1});
+OutputPoint ToBuffer(const OutputGeometry& output, OutputPoint shown) {
+    const OutputRect pixel = ToBuffer(output, OutputRect{shown.x, shown.y, 1, 1});
     return {pixel.x, pixel.y};
 }
 
-ScreenRect PhysicalCover(const OutputGeometry& output, const ScreenRect& logical) {
+OutputRect PhysicalCover(const OutputGeometry& output, const ScreenRect& logical) {
     const ScreenRect part = logical.Intersection(output.logical);
     if (part.Empty() || !output.Readable()) {
         return {};
@@ -152,7 +158,7 @@ ScreenRect PhysicalCover(const OutputGeometry& output, const ScreenRect& logical
     const Wide top = FloorDiv(Scaled(part.y - output.logical.y, scale), den);
     const Wide right = CeilDiv(Scaled(part.Right() - output.logical.x, scale), den);
     const Wide bottom = CeilDiv(Scaled(part.Bottom() - output.logical.y, scale), den);
-    const ScreenRect cover{static_cast<int>(left), static_cast<int>(top),
+    const OutputRect cover{static_cast<int>(left), static_cast<int>(top),
                            static_cast<int>(right - left), static_cast<int>(bottom - top)};
     return cover.Intersection({0, 0, output.ShownWidth(), output.ShownHeight()});
 }
@@ -178,19 +184,16 @@ ScreenRect CaptureRegion(const OutputGeometry& output, const ScreenRect& logical
     return {alignedX, alignedY, part.width + x - alignedX, part.height + y - alignedY};
 }
 
-ScreenPoint RegionInBuffer(const OutputGeometry& output, const ScreenRect& region) {
-    // The same turn over the logical size: an output whose shown pixels are
-    // its logical ones.
-    OutputGeometry logical = output;
-    logical.physicalWidth = output.Turned() ? output.logical.height : output.logical.width;
-    logical.physicalHeight = output.Turned() ? output.logical.width : output.logical.height;
-    const ScreenRect turned = ToBuffer(logical, region);
+OutputPoint RegionInBuffer(const OutputGeometry& output, const ScreenRect& region) {
+    // The same turn over the logical size, then scaled.
+    const ScreenRect turned =
+        TurnedIntoBuffer(output.transform, output.logical.width, output.logical.height, region);
     const Scale scale = ScaleOf(output);
     return {static_cast<int>(FloorDiv(Scaled(turned.x, scale), scale.denominator)),
             static_cast<int>(FloorDiv(Scaled(turned.y, scale), scale.denominator))};
 }
 
-ScreenPoint RegionOrigin(const OutputGeometry& output, const ScreenRect& region) {
+OutputPoint RegionOrigin(const OutputGeometry& output, const ScreenRect& region) {
     const Scale scale = ScaleOf(output);
     return {static_cast<int>(Scaled(region.x, scale) / scale.denominator),
             static_cast<int>(Scaled(region.y, scale) / scale.denominator)};

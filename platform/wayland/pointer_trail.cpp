@@ -44,14 +44,14 @@ ScreenRect CursorCover(const ScreenRect& span, const std::optional<ScreenRect>& 
 }
 
 bool ShowsNoCursor(std::span<const colour::ColorValue> older,
-                   std::span<const colour::ColorValue> resting, int width, const ScreenRect& cursor,
-                   std::span<const ScreenRect> ignored) {
+                   std::span<const colour::ColorValue> resting, int width, const OutputRect& cursor,
+                   std::span<const OutputRect> ignored) {
     if (width <= 0 || older.size() != resting.size() || older.size() % width != 0 ||
         cursor.Empty()) {
         return false;
     }
     const int height = static_cast<int>(older.size() / static_cast<std::size_t>(width));
-    if (!ScreenRect{0, 0, width, height}.Contains(cursor)) {
+    if (!OutputRect{0, 0, width, height}.Contains(cursor)) {
         return false;
     }
     bool differsUnder = false;
@@ -59,15 +59,15 @@ bool ShowsNoCursor(std::span<const colour::ColorValue> older,
         for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                   static_cast<std::size_t>(x);
-            if (std::ranges::any_of(ignored, [&](const ScreenRect& r) {
-                    return r.Contains(ScreenPoint{x, y});
+            if (std::ranges::any_of(ignored, [&](const OutputRect& r) {
+                    return r.Contains(OutputPoint{x, y});
                 })) {
                 continue;
             }
             if (older[i] == kInvalidPixel || resting[i] == kInvalidPixel) {
                 return false;
             }
-            if (cursor.Contains(ScreenPoint{x, y})) {
+            if (cursor.Contains(OutputPoint{x, y})) {
                 differsUnder = differsUnder || older[i] != resting[i];
             } else if (older[i] != resting[i]) {
                 return false;

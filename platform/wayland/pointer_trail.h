@@ -12,6 +12,7 @@
 #include <span>
 
 #include "colour/colour_value.h"
+#include "output_map.h"
 #include "platform/pixel_area.h"
 
 namespace platform::wayland {
@@ -60,10 +61,11 @@ inline constexpr std::int64_t kReportedAfter = 4'000'000;
 // the edge of `cursor` on every side, so the same cursor anywhere else over it
 // would show outside it; the patch must reach past `cursor` by a cursor's size.
 // Pixels inside `ignored` (where our own floating windows were in either frame)
-// tell nothing and are not compared.
+// tell nothing and are not compared. Both rectangles are in the patch's own
+// pixels: an output's, counted from the patch's top-left.
 [[nodiscard]] bool ShowsNoCursor(std::span<const colour::ColorValue> older,
                                  std::span<const colour::ColorValue> resting, int width,
-                                 const ScreenRect& cursor,
-                                 std::span<const ScreenRect> ignored = {});
+                                 const OutputRect& cursor,
+                                 std::span<const OutputRect> ignored = {});
 
 }  // namespace platform::wayland

@@ -68,7 +68,9 @@ public:
         int stride = 0;
     };
 
-    // Asks for a frame of `output`, or of `region` of it in its logical pixels.
+    // Asks for a frame of `output`, or of `region` of it in its logical pixels,
+    // counted from its top-left (CaptureRegion); the frame comes back in the
+    // output's own pixels.
     // The cursor is left out where the compositor can (overlay_cursor 0); a
     // cursor drawn in software is in the frame all the same.
     ScreencopyFrame(zwlr_screencopy_manager_v1* manager, wl_output* output,

@@ -16,6 +16,8 @@
 namespace platform {
 
 using wayland::OutputGeometry;
+using wayland::OutputPoint;
+using wayland::OutputRect;
 
 namespace {
 
@@ -37,10 +39,10 @@ std::int64_t Now() {
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-// The pixels around the pointer that a frame may hold in doubt: up to a
-// cursor's size past the cursor's own reach, as shown.
-ScreenRect DoubtPatch(const OutputGeometry& geometry, ScreenPoint pointer,
-                      const ScreenRect& frame) {
+// The output's pixels around the pointer that a frame may hold in doubt: up
+// to a cursor's size past the cursor's own reach, as shown.
+OutputRect DoubtPatch(const OutputGeometry& geometry, ScreenPoint pointer,
+                      const OutputRect& frame) {
     const int reach = 2 * wayland::kCursorReach;
     return wayland::PhysicalCover(
                geometry, {pointer.x - reach, pointer.y - reach, 2 * reach + 1, 2 * reach + 1})
@@ -49,7 +51,7 @@ ScreenRect DoubtPatch(const OutputGeometry& geometry, ScreenPoint pointer,
 
 // A copy of some of a frame's rows, top first, at `origin` in the frame.
 struct FramePatch {
-    ScreenPoint origin;
+    OutputPoint origin;
     int width = 0;
     int height = 0;
     std::uint32_t format = 0;
@@ -60,7 +62,7 @@ struct FramePatch {
     }
 };
 
-[[nodiscard]] FramePatch CopyPatch(const wayland::ShmImage& frame, const ScreenRect& patch) {
+[[nodiscard]] FramePatch CopyPatch(const wayland::ShmImage& frame, const OutputRect& patch) {
     FramePatch copy{{patch.x, patch.y}, patch.width, patch.height, frame.format, {}};
     const auto pixelBytes = static_cast<std::size_t>(wayland::BytesPerPixel(frame.format));
     const auto rowBytes = static_cast<std::size_t>(patch.width) * pixelBytes;
@@ -91,14 +93,14 @@ struct WaylandCapture::Capture final : wayland::ScreencopyFrame::Handler {
     bool ready = false;                        // filled, waiting for the next read to merge it
     std::optional<wayland::ScreencopyFrame> frame;
 
-    // Where the frame lies among the output's physical pixels as shown: the
-    // frame itself is the buffer's, turned a quarter on a turned output.
-    [[nodiscard]] ScreenRect Shown() const {
-        const ScreenPoint origin =
-            region ? wayland::RegionOrigin(geometry, *region) : ScreenPoint{};
+    // Where the frame lies among the output's own pixels as shown: the frame
+    // itself is the buffer's, turned a quarter on a turned output.
+    [[nodiscard]] OutputRect Shown() const {
+        const OutputPoint origin =
+            region ? wayland::RegionOrigin(geometry, *region) : OutputPoint{};
         const wayland::ScreencopyFrame::Offer& offer = frame->Offered();
-        return geometry.Turned() ? ScreenRect{origin.x, origin.y, offer.height, offer.width}
-                                 : ScreenRect{origin.x, origin.y, offer.width, offer.height};
+        return geometry.Turned() ? OutputRect{origin.x, origin.y, offer.height, offer.width}
+                                 : OutputRect{origin.x, origin.y, offer.width, offer.height};
     }
 
     void BufferOffered(wayland::ScreencopyFrame&) override { owner->BufferOffered(*this); }
@@ -135,10 +137,10 @@ struct WaylandCapture::Output {
 struct WaylandCapture::Doubt {
     std::uint32_t outputName = 0;
     ScreenPoint pointer;  // where the pointer rests, in layout pixels
-    ScreenRect patch;     // the output's physical pixels kept
+    OutputRect patch;     // the output's pixels kept
     std::uint32_t format = 0;
     std::vector<std::uint8_t> bytes;  // the patch's rows, top first
-    ScreenRect ownCover;              // where our floating windows may show in it
+    OutputRect ownCover;              // where our floating windows may show in it
 
     [[nodiscard]] wayland::ShmImage Image() const {
         return {bytes,  patch.width, patch.height, patch.width * wayland::BytesPerPixel(format),
@@ -458,7 +460,7 @@ void WaylandCapture::CaptureReady(Capture& capture) {
     const wayland::ScreencopyFrame::Offer& offer = capture.frame->Offered();
     bool fits = geometry == output->Current();
     if (capture.region) {
-        const ScreenRect shown = capture.Shown();
+        const OutputRect shown = capture.Shown();
         const double expected = capture.region->width * wayland::ScaleOf(geometry).Value();
         fits = fits && std::abs(shown.width - expected) <= 1.0 &&
                shown.Right() <= geometry.ShownWidth() && shown.Bottom() <= geometry.ShownHeight();
@@ -482,8 +484,8 @@ void WaylandCapture::MergeReady(Output& output) {
     const wayland::ShmImage frame = capture.frame->Image();
     const OutputGeometry& geometry = capture.geometry;
     // The frame holds the output's buffer, untransformed.
-    const ScreenPoint origin =
-        capture.region ? wayland::RegionInBuffer(geometry, *capture.region) : ScreenPoint{0, 0};
+    const OutputPoint origin =
+        capture.region ? wayland::RegionInBuffer(geometry, *capture.region) : OutputPoint{0, 0};
     // Around where the pointer was while the frame was composed, the frame may
     // hold the cursor: those pixels stay as they were. A cursor whose shape
     // changed meanwhile may show either shape.
@@ -499,11 +501,11 @@ void WaylandCapture::MergeReady(Output& output) {
     const ScreenRect cursor = wayland::CursorCover(span, shape, filtered);
     // Our floating windows likewise, with a pixel's margin for a scale's filtering.
     const ScreenRect& own = capture.ownWindows;
-    const ScreenRect ownCover =
-        own.Empty() ? ScreenRect{}
+    const OutputRect ownCover =
+        own.Empty() ? OutputRect{}
                     : wayland::PhysicalCover(geometry,
                                              {own.x - 1, own.y - 1, own.width + 2, own.height + 2});
-    const ScreenRect keep[] = {
+    const OutputRect keep[] = {
         wayland::ToBuffer(geometry, wayland::PhysicalCover(geometry, cursor)),
         wayland::ToBuffer(geometry, ownCover)};
     // The first frame is decoded where it lies, so what settling a doubt
@@ -511,10 +513,10 @@ void WaylandCapture::MergeReady(Output& output) {
     std::optional<FramePatch> firstFrameNearPointer;
     if (!output.image && !capture.region) {
         // A doubt is kept on an output shown as its buffer lies only.
-        const ScreenRect patch =
+        const OutputRect patch =
             geometry.transform == wayland::kNormal
                 ? DoubtPatch(geometry, pointer_.at, {0, 0, frame.width, frame.height})
-                : ScreenRect{};
+                : OutputRect{};
         if (!patch.Empty()) {
             firstFrameNearPointer = CopyPatch(frame, patch);
         }
@@ -555,9 +557,9 @@ std::optional<ScreenRect> WaylandCapture::CursorShapeNow() const {
 }
 
 void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
-                                 const wayland::ShmImage& frame, ScreenPoint origin,
+                                 const wayland::ShmImage& frame, OutputPoint origin,
                                  const ScreenRect& span, const std::optional<ScreenRect>& shape,
-                                 const ScreenRect& ownCover) {
+                                 const OutputRect& ownCover) {
     const ScreenPoint here = pointer_.at;
     if (doubt_ != nullptr && (doubt_->outputName != output.name || doubt_->pointer != here)) {
         doubt_.reset();  // the pointer has moved on: frames read its old place again
@@ -575,7 +577,7 @@ void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
         doubt_.reset();  // not on this output, or known already
         return;
     }
-    const ScreenRect frameRect{origin.x, origin.y, frame.width, frame.height};
+    const OutputRect frameRect{origin.x, origin.y, frame.width, frame.height};
     const bool restsHere = span == ScreenRect{here.x, here.y, 1, 1};
     if (!restsHere) {
         if (doubt_ != nullptr) {
@@ -584,7 +586,7 @@ void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
         // The cursor may have been here or anywhere on its way in: keep this
         // frame's pixels around the pointer until a frame with it resting here
         // tells. They reach a cursor's size past the cursor's own pixels.
-        const ScreenRect patch = DoubtPatch(geometry, here, frameRect);
+        const OutputRect patch = DoubtPatch(geometry, here, frameRect);
         if (patch.Empty()) {
             return;
         }
@@ -620,11 +622,11 @@ void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
     if (!shape || !frameRect.Contains(doubt->patch)) {
         return;
     }
-    const ScreenRect& patch = doubt->patch;
+    const OutputRect& patch = doubt->patch;
     const bool filtered = wayland::ScaleOf(geometry) != wayland::Scale{1, 1};
-    const ScreenRect cover = wayland::PhysicalCover(
+    const OutputRect cover = wayland::PhysicalCover(
         geometry, wayland::CursorCover({here.x, here.y, 1, 1}, shape, filtered));
-    const ScreenRect underCursor{cover.x - patch.x, cover.y - patch.y, cover.width, cover.height};
+    const OutputRect underCursor{cover.x - patch.x, cover.y - patch.y, cover.width, cover.height};
     const wayland::ShmImage older = doubt->Image();
     const auto count =
         static_cast<std::size_t>(patch.width) * static_cast<std::size_t>(patch.height);
@@ -640,17 +642,17 @@ void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
         }
     }
     // Our floating windows (the magnifier beside the pointer) in either frame.
-    auto inPatch = [&](const ScreenRect& r) {
-        return r.Empty() ? ScreenRect{}
-                         : ScreenRect{r.x - patch.x, r.y - patch.y, r.width, r.height};
+    auto inPatch = [&](const OutputRect& r) {
+        return r.Empty() ? OutputRect{}
+                         : OutputRect{r.x - patch.x, r.y - patch.y, r.width, r.height};
     };
-    const ScreenRect ours[] = {inPatch(doubt->ownCover), inPatch(ownCover)};
+    const OutputRect ours[] = {inPatch(doubt->ownCover), inPatch(ownCover)};
     if (!wayland::ShowsNoCursor(olderPixels, restingPixels, patch.width,
                                 underCursor.Intersection({0, 0, patch.width, patch.height}),
                                 ours)) {
         return;
     }
-    const ScreenRect keep[] = {doubt->ownCover, ownCover};
+    const OutputRect keep[] = {doubt->ownCover, ownCover};
     output.image->MergeExcept(older, {patch.x, patch.y}, keep);
 }
 

@@ -200,8 +200,8 @@ private:
     // when they may be free of the cursor, or takes a doubt's pixels once a
     // frame composed with the cursor resting there shows that they are.
     void SettleDoubt(Output& output, const Capture& capture, const wayland::ShmImage& frame,
-                     ScreenPoint origin, const ScreenRect& span,
-                     const std::optional<ScreenRect>& shape, const ScreenRect& ownCover);
+                     wayland::OutputPoint origin, const ScreenRect& span,
+                     const std::optional<ScreenRect>& shape, const wayland::OutputRect& ownCover);
     [[nodiscard]] std::optional<ScreenRect> CursorShapeNow() const;
     [[nodiscard]] Output* OutputOf(const Capture& capture) const;
 

@@ -9,12 +9,12 @@
 namespace platform {
 
 // The screens of an X server, read from their root windows on Qt's own
-// connection. A real X server works in physical pixels, so unlike
-// QCursor::pos() and QScreen::grabWindow this gives the exact pixel under the
-// pointer at any scale factor and on every monitor that shares the root
-// window. On a display with several X screens it reads the screen that the
-// pointer is on; the area around a pixel is read on Qt's own X screen only,
-// where the magnifier shows.
+// connection. A real X server works in the monitors' device pixels (its root
+// pixels), so unlike QCursor::pos() and QScreen::grabWindow this gives the
+// exact pixel under the pointer at any scale factor and on every monitor that
+// shares the root window. On a display with several X screens it reads the
+// screen that the pointer is on; the area around a pixel is read on Qt's own X
+// screen only, where the magnifier shows.
 class X11Screen final : public Screen {
 public:
     explicit X11Screen(X11Connection& x);

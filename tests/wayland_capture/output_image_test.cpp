@@ -17,8 +17,9 @@ using colour::Compose;
 using platform::kAreaRadius;
 using platform::kInvalidPixel;
 using platform::ScreenPoint;
-using platform::ScreenRect;
 using platform::wayland::OutputImage;
+using platform::wayland::OutputPoint;
+using platform::wayland::OutputRect;
 using platform::wayland::PixelMemory;
 using platform::wayland::ShmImage;
 namespace shm = platform::wayland::shm;
@@ -53,7 +54,7 @@ TEST(OutputImage, KnowsNothingBeforeACapture) {
 
 TEST(OutputImage, AWholeCaptureLeavesWhereTheCursorWasUnknown) {
     OutputImage image(40, 30);
-    const ScreenRect cursor{10, 5, 8, 6};
+    const OutputRect cursor{10, 5, 8, 6};
     EXPECT_EQ(image.Merge(Frame(40, 30, kRed).Image(), {0, 0}, cursor), 40 * 30 - 8 * 6);
     EXPECT_EQ(image.Known(), 40 * 30 - 8 * 6);
     EXPECT_EQ(image.At({9, 5}), kRed);
@@ -80,7 +81,7 @@ TEST(OutputImage, ALaterCaptureFillsWhatTheCursorHidAndKeepsWhereItIsNow) {
 TEST(OutputImage, EveryKeptRectangleKeepsItsPixels) {
     struct Case {
         const char* what;
-        std::vector<ScreenRect> keep;
+        std::vector<OutputRect> keep;
         long kept;  // pixels left as they were
     };
     const Case cases[] = {
@@ -102,8 +103,8 @@ TEST(OutputImage, EveryKeptRectangleKeepsItsPixels) {
         for (int y = 0; y < 30; ++y) {
             for (int x = 0; x < 40; ++x) {
                 const bool inside =
-                    std::any_of(c.keep.begin(), c.keep.end(), [&](const ScreenRect& r) {
-                        return r.Contains(ScreenPoint{x, y});
+                    std::any_of(c.keep.begin(), c.keep.end(), [&](const OutputRect& r) {
+                        return r.Contains(OutputPoint{x, y});
                     });
                 ASSERT_EQ(image.At({x, y}), inside ? kRed : kBlue) << x << ", " << y;
                 red += inside ? 1 : 0;
@@ -185,10 +186,10 @@ TEST(OutputImage, AFirstCaptureIsDecodedWhereItLies) {
         }
         const ShmImage frame{
             {memory.Data(), size}, kWidth, kHeight, c.stride, c.format, c.yInverted};
-        const ScreenRect cursor{2, 1, 3, 2};
+        const OutputRect cursor{2, 1, 3, 2};
         const long mappings = PixelMemory::Live();
         const auto image =
-            OutputImage::InPlace(std::move(memory), frame, std::span<const ScreenRect>(&cursor, 1));
+            OutputImage::InPlace(std::move(memory), frame, std::span<const OutputRect>(&cursor, 1));
         ASSERT_TRUE(image.has_value());
         EXPECT_FALSE(memory.Valid());
         EXPECT_EQ(PixelMemory::Live(), mappings);  // the same mapping, now the image's
@@ -196,7 +197,7 @@ TEST(OutputImage, AFirstCaptureIsDecodedWhereItLies) {
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 EXPECT_EQ(image->At({x, y}),
-                          cursor.Contains(ScreenPoint{x, y}) ? kInvalidPixel : colourAt(x, y))
+                          cursor.Contains(OutputPoint{x, y}) ? kInvalidPixel : colourAt(x, y))
                     << x << ", " << y;
             }
         }

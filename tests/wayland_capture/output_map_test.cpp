@@ -1,12 +1,15 @@
-// Where XWayland's logical coordinates land on the outputs' physical pixels:
+// Where XWayland's logical coordinates land on the outputs' own pixels:
 // integer and fractional scales, outputs side by side at different scales,
-// edges and the gaps between outputs.
+// edges and the gaps between outputs; and that the two kinds of pixel do not
+// mix.
 #include "platform/wayland/output_map.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/wayland/output_image.h"
@@ -20,12 +23,51 @@ using platform::wayland::CaptureRegion;
 using platform::wayland::MapToOutput;
 using platform::wayland::OutputGeometry;
 using platform::wayland::OutputPixel;
+using platform::wayland::OutputPoint;
+using platform::wayland::OutputRect;
 using platform::wayland::PhysicalCover;
 using platform::wayland::PointerPlaceKnown;
 using platform::wayland::RegionOrigin;
 using platform::wayland::Scale;
 using platform::wayland::ScaleOf;
 using platform::wayland::ToBuffer;
+
+// A root point and an output's pixel are different types: one given where the
+// other is meant does not compile, whichever way round.
+static_assert(!std::is_convertible_v<ScreenPoint, OutputPoint> &&
+              !std::is_convertible_v<OutputPoint, ScreenPoint>);
+static_assert(!std::is_convertible_v<ScreenRect, OutputRect> &&
+              !std::is_convertible_v<OutputRect, ScreenRect>);
+template <class Point>
+concept MapsFromPoint = requires(std::span<const OutputGeometry> outputs, Point at) {
+    MapToOutput(outputs, at);
+};
+static_assert(MapsFromPoint<ScreenPoint> && !MapsFromPoint<OutputPoint>);
+template <class Point>
+concept TurnsIntoBuffer = requires(const OutputGeometry& output, Point shown) {
+    ToBuffer(output, shown);
+};
+static_assert(TurnsIntoBuffer<OutputPoint> && TurnsIntoBuffer<OutputRect> &&
+              !TurnsIntoBuffer<ScreenPoint> && !TurnsIntoBuffer<ScreenRect>);
+template <class Rect>
+concept CoversFromRect = requires(const OutputGeometry& output, Rect logical) {
+    PhysicalCover(output, logical);
+};
+static_assert(CoversFromRect<ScreenRect> && !CoversFromRect<OutputRect>);
+template <class Point, class Rect>
+concept ReadsImageAt = requires(platform::wayland::OutputImage& image,
+                                const platform::wayland::ShmImage& frame, Point at, Rect keep) {
+    image.At(at);
+    image.Merge(frame, at, keep);
+};
+static_assert(ReadsImageAt<OutputPoint, OutputRect> && !ReadsImageAt<ScreenPoint, OutputRect> &&
+              !ReadsImageAt<OutputPoint, ScreenRect>);
+template <class Rect, class Point>
+concept HoldsPoint = requires(const Rect& rect, Point at) {
+    rect.Contains(at);
+};
+static_assert(HoldsPoint<ScreenRect, ScreenPoint> && HoldsPoint<OutputRect, OutputPoint> &&
+              !HoldsPoint<ScreenRect, OutputPoint> && !HoldsPoint<OutputRect, ScreenPoint>);
 
 // 1024 x 768 at scale 1, 2, 1.5 (the logical width truncated, as wlroots does)
 // and 1280 x 800 at 1.25.
@@ -67,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"upside_down_one", {{0, 0, 1024, 768}, 1024, 768, 2}, {1, 1}}),
     testsupport::CaseName<ScaleCase>);
 
-// The output hit and its physical pixel, on outputs that are not turned, where
+// The output hit and its own pixel, on outputs that are not turned, where
 // the buffer's pixel is the one shown.
 struct Hit {
     int output = -1;
-    ScreenPoint pixel;
+    OutputPoint pixel;
     friend bool operator==(const Hit&, const Hit&) = default;
 };
 
@@ -84,7 +126,7 @@ struct MapCase {
 
 class MapToOutputTest : public ::testing::TestWithParam<MapCase> {};
 
-TEST_P(MapToOutputTest, GivesThePhysicalPixelUnderTheLogicalPixelsCentre) {
+TEST_P(MapToOutputTest, GivesTheOutputsPixelUnderTheRootPixelsCentre) {
     const std::optional<OutputPixel> mapped = MapToOutput(GetParam().outputs, GetParam().at);
     ASSERT_EQ(mapped.has_value(), GetParam().wanted.has_value());
     if (mapped) {
@@ -136,6 +178,33 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"no_outputs", {}, {0, 0}, std::nullopt}),
     testsupport::CaseName<MapCase>);
 
+struct CoverCase {
+    std::string name;
+    OutputGeometry output;
+    ScreenRect logical;
+    OutputRect wanted;
+};
+
+class PhysicalCoverTest : public ::testing::TestWithParam<CoverCase> {};
+
+TEST_P(PhysicalCoverTest, HoldsEveryOutputPixelTheRectangleTouches) {
+    EXPECT_EQ(PhysicalCover(GetParam().output, GetParam().logical), GetParam().wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rects, PhysicalCoverTest,
+    ::testing::Values(CoverCase{"scale1", kScale1, {10, 20, 5, 6}, {10, 20, 5, 6}},
+                      CoverCase{"scale2", kScale2, {10, 20, 5, 6}, {20, 40, 10, 12}},
+                      // 1.5 to 4.5: pixels 1 to 4.
+                      CoverCase{"scale15_half_pixels", kScale15, {1, 1, 2, 2}, {1, 1, 4, 4}},
+                      CoverCase{"scale15_whole_pixels", kScale15, {2, 2, 2, 2}, {3, 3, 3, 3}},
+                      CoverCase{
+                          "clipped_at_the_edge", kScale2, {500, -10, 100, 20}, {1000, 0, 24, 20}},
+                      CoverCase{"missing_it", kScale1, {2000, 0, 10, 10}, {}},
+                      CoverCase{"second_output", kRight, {1000, 0, 34, 10}, {0, 0, 20, 20}}),
+    testsupport::CaseName<CoverCase>);
+
+// A region is in logical pixels counted from the output's top-left.
 struct RectCase {
     std::string name;
     OutputGeometry output;
@@ -143,28 +212,9 @@ struct RectCase {
     ScreenRect wanted;
 };
 
-class PhysicalCoverTest : public ::testing::TestWithParam<RectCase> {};
-
-TEST_P(PhysicalCoverTest, HoldsEveryPhysicalPixelTheRectangleTouches) {
-    EXPECT_EQ(PhysicalCover(GetParam().output, GetParam().logical), GetParam().wanted);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rects, PhysicalCoverTest,
-    ::testing::Values(RectCase{"scale1", kScale1, {10, 20, 5, 6}, {10, 20, 5, 6}},
-                      RectCase{"scale2", kScale2, {10, 20, 5, 6}, {20, 40, 10, 12}},
-                      // 1.5 to 4.5: pixels 1 to 4.
-                      RectCase{"scale15_half_pixels", kScale15, {1, 1, 2, 2}, {1, 1, 4, 4}},
-                      RectCase{"scale15_whole_pixels", kScale15, {2, 2, 2, 2}, {3, 3, 3, 3}},
-                      RectCase{
-                          "clipped_at_the_edge", kScale2, {500, -10, 100, 20}, {1000, 0, 24, 20}},
-                      RectCase{"missing_it", kScale1, {2000, 0, 10, 10}, {}},
-                      RectCase{"second_output", kRight, {1000, 0, 34, 10}, {0, 0, 20, 20}}),
-    testsupport::CaseName<RectCase>);
-
 class CaptureRegionTest : public ::testing::TestWithParam<RectCase> {};
 
-TEST_P(CaptureRegionTest, IsClippedAndStartsOnAWholePhysicalPixel) {
+TEST_P(CaptureRegionTest, IsClippedAndStartsOnAWholeOutputPixel) {
     const RectCase& c = GetParam();
     const ScreenRect region = CaptureRegion(c.output, c.logical);
     EXPECT_EQ(region, c.wanted);
@@ -216,24 +266,24 @@ TEST(RegionInBuffer, IsTheRegionTurnedThenScaled) {
     using platform::wayland::RegionInBuffer;
     EXPECT_EQ(RegionInBuffer(kScale15, {100, 32, 12, 12}),
               RegionOrigin(kScale15, {100, 32, 12, 12}));
-    EXPECT_EQ(RegionInBuffer(kScale2, {101, 33, 11, 11}), (ScreenPoint{202, 66}));
+    EXPECT_EQ(RegionInBuffer(kScale2, {101, 33, 11, 11}), (OutputPoint{202, 66}));
     const OutputGeometry turned90{{0, 0, 384, 512}, 1024, 768, 1};
     const OutputGeometry turned270{{0, 0, 384, 512}, 1024, 768, 3};
-    EXPECT_EQ(RegionInBuffer(turned90, {10, 20, 364, 472}), (ScreenPoint{40, 20}));
-    EXPECT_EQ(RegionInBuffer(turned270, {10, 20, 364, 472}), (ScreenPoint{40, 20}));
+    EXPECT_EQ(RegionInBuffer(turned90, {10, 20, 364, 472}), (OutputPoint{40, 20}));
+    EXPECT_EQ(RegionInBuffer(turned270, {10, 20, 364, 472}), (OutputPoint{40, 20}));
     // Upside down at 2: 512 - 111 logical from the right, 384 - 44 from the bottom.
     EXPECT_EQ(RegionInBuffer({{0, 0, 512, 384}, 1024, 768, 2}, {101, 33, 10, 11}),
-              (ScreenPoint{802, 680}));
+              (OutputPoint{802, 680}));
     // Mirrored at 1.5 across 682 logical pixels, as the compositor counts them.
     EXPECT_EQ(RegionInBuffer({{0, 0, 682, 512}, 1024, 768, 4}, {100, 32, 12, 12}),
-              (ScreenPoint{855, 48}));
+              (OutputPoint{855, 48}));
 }
 
 TEST(RegionOrigin, IsTheRegionsFirstPixelScaledExactly) {
-    EXPECT_EQ(RegionOrigin(kScale15, {100, 32, 12, 12}), (ScreenPoint{150, 48}));
-    EXPECT_EQ(RegionOrigin(kScale125, {100, 32, 12, 12}), (ScreenPoint{125, 40}));
-    EXPECT_EQ(RegionOrigin(kScale2, {101, 33, 11, 11}), (ScreenPoint{202, 66}));
-    EXPECT_EQ(RegionOrigin(kRight, {0, 10, 16, 11}), (ScreenPoint{0, 20}));
+    EXPECT_EQ(RegionOrigin(kScale15, {100, 32, 12, 12}), (OutputPoint{150, 48}));
+    EXPECT_EQ(RegionOrigin(kScale125, {100, 32, 12, 12}), (OutputPoint{125, 40}));
+    EXPECT_EQ(RegionOrigin(kScale2, {101, 33, 11, 11}), (OutputPoint{202, 66}));
+    EXPECT_EQ(RegionOrigin(kRight, {0, 10, 16, 11}), (OutputPoint{0, 20}));
 }
 
 // Turned and flipped outputs. Each transform is told by where the buffer's
@@ -248,8 +298,8 @@ struct Axes {
     int transform;
     bool firstRight;    // the buffer's first pixel shows on the right...
     bool firstBottom;   // ...and at the bottom
-    ScreenPoint along;  // where the buffer's next column shows, from a pixel
-    ScreenPoint down;   // where its next row shows
+    OutputPoint along;  // where the buffer's next column shows, from a pixel
+    OutputPoint down;   // where its next row shows
 };
 
 class TransformTest : public ::testing::TestWithParam<Axes> {};
@@ -258,16 +308,16 @@ TEST_P(TransformTest, EveryLogicalPixelReadsTheBufferPixelShownUnderIt) {
     const Axes& t = GetParam();
     constexpr int kBufferWidth = 96;
     constexpr int kBufferHeight = 64;
-    auto bufferValue = [](ScreenPoint p) { return p.y * kBufferWidth + p.x; };
+    auto bufferValue = [](OutputPoint p) { return p.y * kBufferWidth + p.x; };
     const bool turned = t.along.x == 0;
     const int shownWidth = turned ? kBufferHeight : kBufferWidth;
     const int shownHeight = turned ? kBufferWidth : kBufferHeight;
     // The screen as the transform shows the buffer.
     std::vector<int> shown(static_cast<std::size_t>(shownWidth * shownHeight), -1);
-    const ScreenPoint first{t.firstRight ? shownWidth - 1 : 0, t.firstBottom ? shownHeight - 1 : 0};
+    const OutputPoint first{t.firstRight ? shownWidth - 1 : 0, t.firstBottom ? shownHeight - 1 : 0};
     for (int by = 0; by < kBufferHeight; ++by) {
         for (int bx = 0; bx < kBufferWidth; ++bx) {
-            const ScreenPoint at{first.x + bx * t.along.x + by * t.down.x,
+            const OutputPoint at{first.x + bx * t.along.x + by * t.down.x,
                                  first.y + bx * t.along.y + by * t.down.y};
             ASSERT_TRUE(at.x >= 0 && at.x < shownWidth && at.y >= 0 && at.y < shownHeight);
             shown[static_cast<std::size_t>(at.y * shownWidth + at.x)] = bufferValue({bx, by});
@@ -307,12 +357,12 @@ TEST_P(TransformTest, EveryLogicalPixelReadsTheBufferPixelShownUnderIt) {
     // A rectangle's buffer pixels are those of its own pixels.
     const OutputGeometry output{
         {0, 0, shownWidth, shownHeight}, kBufferWidth, kBufferHeight, t.transform};
-    const ScreenRect part{5, 9, 13, 7};
-    const ScreenRect inBuffer = ToBuffer(output, part);
+    const OutputRect part{5, 9, 13, 7};
+    const OutputRect inBuffer = ToBuffer(output, part);
     ASSERT_EQ(inBuffer.width * inBuffer.height, part.width * part.height);
     for (int y = part.y; y < part.Bottom(); ++y) {
         for (int x = part.x; x < part.Right(); ++x) {
-            EXPECT_TRUE(inBuffer.Contains(ToBuffer(output, ScreenPoint{x, y}))) << x << ", " << y;
+            EXPECT_TRUE(inBuffer.Contains(ToBuffer(output, OutputPoint{x, y}))) << x << ", " << y;
         }
     }
 }
@@ -349,11 +399,11 @@ TEST(TransformArea, RunsAsTheScreenShowsIt) {
     for (int transform = 0; transform < 8; ++transform) {
         SCOPED_TRACE(transform);
         const OutputGeometry output{{0, 0, 1, 1}, kWidth, kHeight, transform};
-        const ScreenPoint centre{7, 11};
+        const OutputPoint centre{7, 11};
         const auto area = image.AreaAround(output, centre, {100, 100});
         EXPECT_EQ(area.At(0, 0), image.At(ToBuffer(output, centre)));
-        EXPECT_EQ(area.At(1, 0), image.At(ToBuffer(output, ScreenPoint{8, 11})));
-        EXPECT_EQ(area.At(0, -2), image.At(ToBuffer(output, ScreenPoint{7, 9})));
+        EXPECT_EQ(area.At(1, 0), image.At(ToBuffer(output, OutputPoint{8, 11})));
+        EXPECT_EQ(area.At(0, -2), image.At(ToBuffer(output, OutputPoint{7, 9})));
         // Off the shown output, however the buffer lies.
         EXPECT_EQ(area.At(-platform::kAreaRadius, 0) == platform::kInvalidPixel,
                   centre.x - platform::kAreaRadius < 0);

@@ -24,6 +24,8 @@ using platform::wayland::CursorSpan;
 using platform::wayland::kComposedBefore;
 using platform::wayland::kCursorReach;
 using platform::wayland::kReportedAfter;
+using platform::wayland::OutputPoint;
+using platform::wayland::OutputRect;
 using platform::wayland::PointerSample;
 using platform::wayland::ShowsNoCursor;
 
@@ -119,15 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
         CoverCase{"no_place", {}, kArrow, false, {}}),
     testsupport::CaseName<CoverCase>);
 
-// A 9 x 9 patch of one colour with the cursor, a 3 x 3 square with its hot spot in
-// the middle, resting at (4, 4) in the newer frame.
+// A 9 x 9 patch of an output's pixels, of one colour, with the cursor, a 3 x 3
+// square with its hot spot in the middle, resting at (4, 4) in the newer frame.
 constexpr int kSide = 9;
 constexpr ColorValue kGround = 0x204060;
 constexpr ColorValue kCursor = 0xFF00FF;
-const ScreenRect kUnderCursor{3, 3, 3, 3};
+const OutputRect kUnderCursor{3, 3, 3, 3};
 
-std::vector<ColorValue> Patch(std::optional<platform::ScreenPoint> cursorAt,
-                              ColorValue ground = kGround) {
+std::vector<ColorValue> Patch(std::optional<OutputPoint> cursorAt, ColorValue ground = kGround) {
     std::vector<ColorValue> pixels(kSide * kSide, ground);
     if (cursorAt) {
         for (int y = cursorAt->y - 1; y <= cursorAt->y + 1; ++y) {
@@ -151,8 +152,7 @@ class ShowsNoCursorTest : public ::testing::TestWithParam<DoubtCase> {};
 
 TEST_P(ShowsNoCursorTest, TakesTheOlderFrameOnlyWhereItCannotHoldTheCursor) {
     const DoubtCase& c = GetParam();
-    EXPECT_EQ(ShowsNoCursor(c.older, Patch(platform::ScreenPoint{4, 4}), kSide, kUnderCursor),
-              c.free);
+    EXPECT_EQ(ShowsNoCursor(c.older, Patch(OutputPoint{4, 4}), kSide, kUnderCursor), c.free);
 }
 
 std::vector<ColorValue> WithPixel(std::vector<ColorValue> pixels, int x, int y, ColorValue c) {
@@ -166,10 +166,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The cursor was elsewhere, off the patch: the older frame shows the ground.
         DoubtCase{"cursor_elsewhere", Patch(std::nullopt), true},
         // The same cursor in the same place: nothing tells it from the ground.
-        DoubtCase{"cursor_in_the_same_place", Patch(platform::ScreenPoint{4, 4}), false},
+        DoubtCase{"cursor_in_the_same_place", Patch(OutputPoint{4, 4}), false},
         // The same cursor a pixel away still covers the pixel, and shows outside.
-        DoubtCase{"cursor_a_pixel_away", Patch(platform::ScreenPoint{5, 4}), false},
-        DoubtCase{"cursor_two_pixels_up", Patch(platform::ScreenPoint{4, 2}), false},
+        DoubtCase{"cursor_a_pixel_away", Patch(OutputPoint{5, 4}), false},
+        DoubtCase{"cursor_two_pixels_up", Patch(OutputPoint{4, 2}), false},
         // Something else changed beside the cursor since: not the same screen.
         DoubtCase{"screen_changed_beside", WithPixel(Patch(std::nullopt), 0, 8, 0x000001), false},
         DoubtCase{"screen_changed_everywhere", Patch(std::nullopt, 0x102030), false},
@@ -179,19 +179,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShowsNoCursor, IgnoresWhereOurOwnWindowsWere) {
     // Our magnifier beside the resting cursor in the newer frame only.
-    std::vector<ColorValue> resting = Patch(platform::ScreenPoint{4, 4});
+    std::vector<ColorValue> resting = Patch(OutputPoint{4, 4});
     for (int x = 6; x < 9; ++x) {
         resting[static_cast<std::size_t>(8 * kSide + x)] = 0x000000;
     }
     const std::vector<ColorValue> older = Patch(std::nullopt);
     EXPECT_FALSE(ShowsNoCursor(older, resting, kSide, kUnderCursor));
-    const ScreenRect magnifier[] = {{6, 8, 3, 1}};
+    const OutputRect magnifier[] = {{6, 8, 3, 1}};
     EXPECT_TRUE(ShowsNoCursor(older, resting, kSide, kUnderCursor, magnifier));
 }
 
 TEST(ShowsNoCursor, RefusesPatchesThatDoNotFit) {
     const std::vector<ColorValue> ground = Patch(std::nullopt);
-    const std::vector<ColorValue> resting = Patch(platform::ScreenPoint{4, 4});
+    const std::vector<ColorValue> resting = Patch(OutputPoint{4, 4});
     EXPECT_FALSE(ShowsNoCursor(ground, resting, kSide, {7, 7, 3, 3}));  // past the patch
     EXPECT_FALSE(ShowsNoCursor(ground, resting, kSide, {}));
     EXPECT_FALSE(ShowsNoCursor(ground, resting, 0, kUnderCursor));
