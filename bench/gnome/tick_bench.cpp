@@ -205,7 +205,8 @@ struct Screen {
         return QTest::qWaitFor(
             [this] {
                 const ScreenPoint at = screen->GetCursorPos().at;
-                return at == kRest && screen->GetDC().Read(at, true).Readable();
+                return at == kRest &&
+                       screen->GetDC().Read(at, platform::ReadKind::Drag, true).Readable();
             },
             5000);
     }
@@ -246,7 +247,7 @@ void BM_GnomePointerAndRead(benchmark::State& state) {
     const long before = s.capture->AreasRead();
     for (auto _ : state) {
         const ScreenPoint at = s.screen->GetCursorPos().at;
-        benchmark::DoNotOptimize(s.screen->GetDC().Read(at, true));
+        benchmark::DoNotOptimize(s.screen->GetDC().Read(at, platform::ReadKind::Drag, true));
         QCoreApplication::processEvents();  // the answers, as the event loop takes them in
     }
     state.counters["areas"] = double(s.capture->AreasRead() - before);
@@ -260,7 +261,7 @@ void BM_GnomeRead(benchmark::State& state) {
     if (!Usable(state, s) || !DragAtRest(state, s)) return;
     const ScreenPoint at = s.screen->GetCursorPos().at;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(s.screen->GetDC().Read(at, true));
+        benchmark::DoNotOptimize(s.screen->GetDC().Read(at, platform::ReadKind::Drag, true));
         QCoreApplication::processEvents();
     }
     s.screen->EndDrag();
@@ -283,12 +284,14 @@ void BM_TickDuringDragWithMagnifier(benchmark::State& state) {
     s.held = true;
     auto tick = [timer] { QMetaObject::invokeMethod(timer, "timeout"); };
     bool ready = Pointer().MoveTo(kRest);
-    ready = ready && QTest::qWaitFor(
-                         [&] {
-                             const ScreenPoint at = s.screen->GetCursorPos().at;
-                             return at == kRest && s.screen->GetDC().Read(at, true).Readable();
-                         },
-                         5000);
+    ready = ready &&
+            QTest::qWaitFor(
+                [&] {
+                    const ScreenPoint at = s.screen->GetCursorPos().at;
+                    return at == kRest &&
+                           s.screen->GetDC().Read(at, platform::ReadKind::Drag, true).Readable();
+                },
+                5000);
     QTest::qWait(50);
     if (!ready || !timer->isActive()) {
         const std::string why = "the drag did not get under way" + s.Counts();
@@ -340,7 +343,8 @@ void BM_PickLatencyProgramPart(benchmark::State& state) {
         if (!Pointer().MoveTo(points[i]) ||
             !QTest::qWaitFor(
                 [&] {
-                    colours[i] = s.screen->GetDC().Read(points[i], false).colour;
+                    colours[i] =
+                        s.screen->GetDC().Read(points[i], platform::ReadKind::Point, false).colour;
                     return colours[i] != platform::kInvalidPixel &&
                            swatch->BackColor() == colours[i];
                 },

@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoneCase{"ServiceUnknown", QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")},
         GoneCase{"UnknownObject", QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")},
         GoneCase{"UnknownMethod", QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ShellPixelCaptureTest, TheNameLostMidDragEndsTheRoute) {
     ASSERT_NO_FATAL_FAILURE(StartDrag());
