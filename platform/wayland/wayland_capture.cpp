@@ -84,7 +84,7 @@ struct WaylandCapture::Capture final : wayland::ScreencopyFrame::Handler {
     OutputGeometry geometry;                   // the output as it was when asked
     std::deque<wayland::PointerSample> trail;  // the pointer since just before the request
     ScreenRect pointerSpan;                    // every place in it, and any forgotten
-    ScreenRect ownWindows;                     // every place of our floating windows meanwhile
+    std::vector<ScreenRect> ownWindows;        // each place of our floating windows meanwhile
     std::int64_t requested = 0;                // when it was asked for
     std::optional<ScreenRect> cursorShape;     // the cursor's shape when it was asked for
     bool forced = false;                       // copied without waiting for damage
@@ -137,8 +137,8 @@ struct WaylandCapture::Doubt {
     ScreenPoint pointer;  // where the pointer rests, in layout pixels
     ScreenRect patch;     // the output's physical pixels kept
     std::uint32_t format = 0;
-    std::vector<std::uint8_t> bytes;  // the patch's rows, top first
-    ScreenRect ownCover;              // where our floating windows may show in it
+    std::vector<std::uint8_t> bytes;   // the patch's rows, top first
+    std::vector<ScreenRect> ownCover;  // where our floating windows may show in it
 
     [[nodiscard]] wayland::ShmImage Image() const {
         return {bytes,  patch.width, patch.height, patch.width * wayland::BytesPerPixel(format),
@@ -325,8 +325,7 @@ void WaylandCapture::OwnWindowsAt(const ScreenRect& place) {
     }
     for (const auto& output : outputs_) {
         if (output->capture != nullptr) {
-            ScreenRect& span = output->capture->ownWindows;
-            span = span.Empty() ? place : span.United(place);
+            wayland::AddPlace(output->capture->ownWindows, place);
         }
     }
 }
@@ -497,15 +496,16 @@ void WaylandCapture::MergeReady(Output& output) {
     }
     const bool filtered = wayland::ScaleOf(geometry) != wayland::Scale{1, 1};
     const ScreenRect cursor = wayland::CursorCover(span, shape, filtered);
-    // Our floating windows likewise, with a pixel's margin for a scale's filtering.
-    const ScreenRect& own = capture.ownWindows;
-    const ScreenRect ownCover =
-        own.Empty() ? ScreenRect{}
-                    : wayland::PhysicalCover(geometry,
-                                             {own.x - 1, own.y - 1, own.width + 2, own.height + 2});
-    const ScreenRect keep[] = {
-        wayland::ToBuffer(geometry, wayland::PhysicalCover(geometry, cursor)),
-        wayland::ToBuffer(geometry, ownCover)};
+    // Our floating windows likewise, each place with a pixel's margin for a
+    // scale's filtering.
+    std::vector<ScreenRect> ownCover;
+    std::vector<ScreenRect> keep{
+        wayland::ToBuffer(geometry, wayland::PhysicalCover(geometry, cursor))};
+    for (const ScreenRect& own : capture.ownWindows) {
+        ownCover.push_back(wayland::PhysicalCover(
+            geometry, {own.x - 1, own.y - 1, own.width + 2, own.height + 2}));
+        keep.push_back(wayland::ToBuffer(geometry, ownCover.back()));
+    }
     // The first frame is decoded where it lies, so what settling a doubt
     // compares with later is copied from it first: the pixels near the pointer.
     std::optional<FramePatch> firstFrameNearPointer;
@@ -557,7 +557,7 @@ std::optional<ScreenRect> WaylandCapture::CursorShapeNow() const {
 void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
                                  const wayland::ShmImage& frame, ScreenPoint origin,
                                  const ScreenRect& span, const std::optional<ScreenRect>& shape,
-                                 const ScreenRect& ownCover) {
+                                 std::span<const ScreenRect> ownCover) {
     const ScreenPoint here = pointer_.at;
     if (doubt_ != nullptr && (doubt_->outputName != output.name || doubt_->pointer != here)) {
         doubt_.reset();  // the pointer has moved on: frames read its old place again
@@ -593,7 +593,7 @@ void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
         doubt->pointer = here;
         doubt->patch = patch;
         doubt->format = frame.format;
-        doubt->ownCover = ownCover;
+        doubt->ownCover.assign(ownCover.begin(), ownCover.end());
         const auto rowBytes = static_cast<std::size_t>(patch.width) *
                               static_cast<std::size_t>(wayland::BytesPerPixel(frame.format));
         doubt->bytes.resize(rowBytes * static_cast<std::size_t>(patch.height));
@@ -644,13 +644,19 @@ void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
         return r.Empty() ? ScreenRect{}
                          : ScreenRect{r.x - patch.x, r.y - patch.y, r.width, r.height};
     };
-    const ScreenRect ours[] = {inPatch(doubt->ownCover), inPatch(ownCover)};
+    std::vector<ScreenRect> ours;
+    std::vector<ScreenRect> keep;
+    for (const auto& places : {std::span<const ScreenRect>(doubt->ownCover), ownCover}) {
+        for (const ScreenRect& place : places) {
+            ours.push_back(inPatch(place));
+            keep.push_back(place);
+        }
+    }
     if (!wayland::ShowsNoCursor(olderPixels, restingPixels, patch.width,
                                 underCursor.Intersection({0, 0, patch.width, patch.height}),
                                 ours)) {
         return;
     }
-    const ScreenRect keep[] = {doubt->ownCover, ownCover};
     output.image->MergeExcept(older, {patch.x, patch.y}, keep);
 }
 

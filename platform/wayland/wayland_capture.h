@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -201,7 +202,7 @@ private:
     // frame composed with the cursor resting there shows that they are.
     void SettleDoubt(Output& output, const Capture& capture, const wayland::ShmImage& frame,
                      ScreenPoint origin, const ScreenRect& span,
-                     const std::optional<ScreenRect>& shape, const ScreenRect& ownCover);
+                     const std::optional<ScreenRect>& shape, std::span<const ScreenRect> ownCover);
     [[nodiscard]] std::optional<ScreenRect> CursorShapeNow() const;
     [[nodiscard]] Output* OutputOf(const Capture& capture) const;
 
