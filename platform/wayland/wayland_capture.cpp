@@ -250,6 +250,7 @@ void WaylandCapture::BeginDrag(ScreenPoint pointer) {
     dragging_ = true;
     pointer_ = {Now(), pointer};
     dragBegan_ = pointer_.nanoseconds;
+    dragCursorShape_.reset();
     for (const auto& output : outputs_) {
         CaptureWhole(*output);
     }
@@ -259,6 +260,7 @@ void WaylandCapture::BeginDrag(ScreenPoint pointer) {
 void WaylandCapture::EndDrag() {
     dragging_ = false;
     doubt_.reset();
+    fresh_.reset();
     for (const auto& output : outputs_) {
         output->capture.reset();
         output->image.reset();
@@ -267,6 +269,25 @@ void WaylandCapture::EndDrag() {
         output->wholeRetries = 0;
     }
     connection_.Flush();
+}
+
+void WaylandCapture::AskFreshFrame(ScreenPoint pointer) {
+    fresh_.reset();
+    if (!dragging_ || !Available()) {
+        return;
+    }
+    const std::optional<wayland::OutputPixel> mapped = wayland::MapToOutput(Outputs(), pointer);
+    if (!mapped) {
+        return;  // nothing there to read
+    }
+    Output& output = *outputs_[static_cast<std::size_t>(mapped->output)];
+    fresh_ = FreshFrame{output.name, Now()};
+    // A region waiting for a change may wait for ever with the pointer at rest.
+    const Capture* asked = output.capture.get();
+    if (asked != nullptr && asked->region && !asked->forced && !asked->ready) {
+        output.capture.reset();
+    }
+    (void)Read(pointer);  // merges what came, and asks for the region
 }
 
 bool WaylandCapture::CanMovePointer() const {
@@ -402,9 +423,14 @@ void WaylandCapture::StartCapture(Output& output, std::optional<ScreenRect> regi
     capture->pointerSpan = {pointer_.at.x, pointer_.at.y, 1, 1};
     capture->ownWindows = ownWindows_.Since(capture->requested - kOwnWindowLag);
     capture->cursorShape = CursorShapeNow();
-    // A pixel in doubt under a resting pointer, or a path left out: nothing on
-    // the screen may change to bring a region waiting for damage.
-    capture->forced = region && (doubt_ != nullptr || output.copyNextAtOnce);
+    if (capture->cursorShape) {
+        dragCursorShape_ = capture->cursorShape;
+    }
+    // A pixel in doubt under a resting pointer, a path left out, or a drop
+    // waiting for the screen as it is: nothing on the screen may change to
+    // bring a region waiting for damage.
+    capture->forced = region && (doubt_ != nullptr || output.copyNextAtOnce ||
+                                 (fresh_ && fresh_->outputName == output.name));
     output.copyNextAtOnce = false;
     capture->frame.emplace(connection_.Screencopy(), output.watch.Proxy(), region, *capture);
     output.capture = std::move(capture);
@@ -494,6 +520,14 @@ void WaylandCapture::MergeReady(Output& output) {
         const std::optional<ScreenRect> now = CursorShapeNow();
         shape = now ? std::optional<ScreenRect>(shape->United(*now)) : std::nullopt;
     }
+    const bool freshFrame =
+        fresh_ && fresh_->outputName == output.name && capture.requested >= fresh_->since;
+    if (!shape && freshFrame) {
+        // Let go, X no longer says which cursor is drawn. The drop reads this
+        // frame only under and just above the drag's cursor: another cursor,
+        // whose hot spot is its top, shows there only under the hot spot.
+        shape = dragCursorShape_;
+    }
     const bool filtered = wayland::ScaleOf(geometry) != wayland::Scale{1, 1};
     const ScreenRect cursor = wayland::CursorCover(span, shape, filtered);
     // Our floating windows likewise, each place with a pixel's margin for a
@@ -538,6 +572,9 @@ void WaylandCapture::MergeReady(Output& output) {
                     span, shape, ownCover);
     } else if (buffer.memory.Valid()) {
         SettleDoubt(output, capture, frame, origin, span, shape, ownCover);
+    }
+    if (freshFrame) {
+        fresh_.reset();  // copied once the compositor had the request: as the screen is now
     }
     output.failures = 0;
     ++capturesDone_;
