@@ -66,6 +66,13 @@ public:
     // outside the event loop (a drop that waits for its pixel). False when
     // nothing came or the route is gone.
     virtual bool WaitForDesktop(int timeoutMs) = 0;
+    // At the drop: asks for the screen around `pointer` as it is from now on,
+    // at once, whatever changed (the frames read so far may be a frame behind
+    // a window that has just come over the pointer). FreshFrameTaken() tells
+    // when it has been taken in, by a Read; a route whose reads are always
+    // fresh has nothing to ask.
+    virtual void AskFreshFrame(ScreenPoint pointer) { (void)pointer; }
+    [[nodiscard]] virtual bool FreshFrameTaken() const { return true; }
 
     // Where our own floating windows are now (the union of their rectangles;
     // empty for none), for a route whose images hold them: their pixels are

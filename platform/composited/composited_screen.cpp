@@ -56,15 +56,23 @@ void CompositedScreen::MovePointerBy(int dx, int dy) { capture_->MovePointerBy(d
 
 void CompositedScreen::BeginDrag() {
     dragCursor_.reset();
+    dropping_ = false;
     // The arrow is over our own window now, which X reads: the cursor drawn into
     // these first captures never covers a pixel that the drag will read from them.
     capture_->BeginDrag(x_->GetCursorPos().at);
 }
 
-void CompositedScreen::EndDrag() { capture_->EndDrag(); }
+void CompositedScreen::EndDrag() {
+    dropping_ = false;
+    capture_->EndDrag();
+}
 
 void CompositedScreen::WaitForPixel(ScreenPoint at) {
     const QDeadlineTimer deadline(kDropWait);
+    if (capture_->Dragging()) {
+        dropping_ = true;
+        capture_->AskFreshFrame(at);
+    }
     while (capture_->Dragging()) {
         // Each round tells the capture where the pointer is now: a frame
         // composed once the hand has moved on gives the pixel too.
@@ -74,7 +82,8 @@ void CompositedScreen::WaitForPixel(ScreenPoint at) {
         if (!stillThere) {
             (void)capture_->Read(pointer);
         }
-        if (ReadPixel(at, stillThere ? ReadKind::Drag : ReadKind::Point, false).Readable()) {
+        if (ReadPixel(at, stillThere ? ReadKind::Drag : ReadKind::Point, false).Readable() &&
+            capture_->FreshFrameTaken()) {
             return;
         }
         const qint64 left = deadline.remainingTime();
@@ -134,6 +143,16 @@ Sample CompositedScreen::ReadPixel(ScreenPoint at, ReadKind kind, bool wantArea)
     const bool underPointer = kind != ReadKind::Point;
     if (underPointer && !capture_->PointerPlaceKnown(at)) {
         return {};  // not even our own window's pixel is known to be under it
+    }
+    // The drop decides from the screen as it is after the release, and from
+    // X's stacking as of then, both read below once that frame is in.
+    if (dropping_ && underPointer && !capture_->FreshFrameTaken()) {
+        if (kind == ReadKind::Drag && capture_->Dragging()) {
+            (void)capture_->Read(at);  // takes in what has come
+        }
+        if (!capture_->FreshFrameTaken()) {
+            return {};
+        }
     }
     // Away from our windows X has nothing of ours to give: the tick saves asking.
     // Another X program's window over ours there shows its own pixel, not our

@@ -69,7 +69,11 @@ public:
     // main windows are read from X, and the composited screen there tells
     // whether something covers them.
     void OverlayAt(const ScreenRect& place) override { capture_->OwnWindowsAt(place); }
-    // Waits for the route, kDropWait at most, until the pixel can be read.
+    // Waits for the route, kDropWait at most, until the pixel can be read from
+    // a frame copied after the release: a window may have come over the
+    // pointer a moment before it, which the frames so far and X's stacking do
+    // not show yet. Until then the drop's read under the pointer reads
+    // nothing, so a drop that gets no such frame asks the desktop's picker.
     void WaitForPixel(ScreenPoint at) override;
 
     // A drop waits this long at most for the desktop to bring its pixel: a
@@ -104,6 +108,7 @@ private:
     ScreenPoint pointer_{-1, -1};           // the latest pointer query's, for Reaches()
     bool buttonsHeld_ = false;              // likewise, for the cursor's shape
     std::optional<ScreenRect> dragCursor_;  // the drag's cursor, as last seen drawn
+    bool dropping_ = false;                 // from the release's WaitForPixel to the drag's end
 };
 
 // Whether `composited` shows something other than `ours` at the same place,

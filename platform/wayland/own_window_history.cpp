@@ -1,5 +1,7 @@
 #include "own_window_history.h"
 
+#include <algorithm>
+
 namespace platform::wayland {
 
 void OwnWindowHistory::Tell(std::int64_t now, const ScreenRect& place) {
@@ -11,16 +13,29 @@ void OwnWindowHistory::Tell(std::int64_t now, const ScreenRect& place) {
     }
 }
 
-ScreenRect OwnWindowHistory::Since(std::int64_t since) const {
-    ScreenRect span;
+std::vector<ScreenRect> OwnWindowHistory::Since(std::int64_t since) const {
+    std::vector<ScreenRect> shown;
     for (std::size_t i = 0; i < places_.size(); ++i) {
         const bool current = i + 1 == places_.size() || places_[i + 1].first >= since;
         const ScreenRect& place = places_[i].second;
-        if (current && !place.Empty()) {
-            span = span.Empty() ? place : span.United(place);
+        if (current) {
+            AddPlace(shown, place);
         }
     }
-    return span;
+    return shown;
+}
+
+void AddPlace(std::vector<ScreenRect>& places, const ScreenRect& place) {
+    if (place.Empty() || std::ranges::any_of(places, [&](const ScreenRect& known) {
+            return known.Contains(place);
+        })) {
+        return;
+    }
+    if (places.size() < kMaxOwnPlaces) {
+        places.push_back(place);
+    } else {
+        places.back() = places.back().United(place);
+    }
 }
 
 }  // namespace platform::wayland

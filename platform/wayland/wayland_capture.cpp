@@ -86,7 +86,7 @@ struct WaylandCapture::Capture final : wayland::ScreencopyFrame::Handler {
     OutputGeometry geometry;                   // the output as it was when asked
     std::deque<wayland::PointerSample> trail;  // the pointer since just before the request
     ScreenRect pointerSpan;                    // every place in it, and any forgotten
-    ScreenRect ownWindows;                     // every place of our floating windows meanwhile
+    std::vector<ScreenRect> ownWindows;        // each place of our floating windows meanwhile
     std::int64_t requested = 0;                // when it was asked for
     std::optional<ScreenRect> cursorShape;     // the cursor's shape when it was asked for
     bool forced = false;                       // copied without waiting for damage
@@ -139,8 +139,8 @@ struct WaylandCapture::Doubt {
     ScreenPoint pointer;  // where the pointer rests, in layout pixels
     OutputRect patch;     // the output's pixels kept
     std::uint32_t format = 0;
-    std::vector<std::uint8_t> bytes;  // the patch's rows, top first
-    OutputRect ownCover;              // where our floating windows may show in it
+    std::vector<std::uint8_t> bytes;            // the patch's rows, top first
+    std::vector<wayland::OutputRect> ownCover;  // where our floating windows may show in it
 
     [[nodiscard]] wayland::ShmImage Image() const {
         return {bytes,  patch.width, patch.height, patch.width * wayland::BytesPerPixel(format),
@@ -252,6 +252,7 @@ void WaylandCapture::BeginDrag(ScreenPoint pointer) {
     dragging_ = true;
     pointer_ = {Now(), pointer};
     dragBegan_ = pointer_.nanoseconds;
+    dragCursorShape_.reset();
     for (const auto& output : outputs_) {
         CaptureWhole(*output);
     }
@@ -261,6 +262,7 @@ void WaylandCapture::BeginDrag(ScreenPoint pointer) {
 void WaylandCapture::EndDrag() {
     dragging_ = false;
     doubt_.reset();
+    fresh_.reset();
     for (const auto& output : outputs_) {
         output->capture.reset();
         output->image.reset();
@@ -269,6 +271,25 @@ void WaylandCapture::EndDrag() {
         output->wholeRetries = 0;
     }
     connection_.Flush();
+}
+
+void WaylandCapture::AskFreshFrame(ScreenPoint pointer) {
+    fresh_.reset();
+    if (!dragging_ || !Available()) {
+        return;
+    }
+    const std::optional<wayland::OutputPixel> mapped = wayland::MapToOutput(Outputs(), pointer);
+    if (!mapped) {
+        return;  // nothing there to read
+    }
+    Output& output = *outputs_[static_cast<std::size_t>(mapped->output)];
+    fresh_ = FreshFrame{output.name, Now()};
+    // A region waiting for a change may wait for ever with the pointer at rest.
+    const Capture* asked = output.capture.get();
+    if (asked != nullptr && asked->region && !asked->forced && !asked->ready) {
+        output.capture.reset();
+    }
+    (void)Read(pointer);  // merges what came, and asks for the region
 }
 
 bool WaylandCapture::CanMovePointer() const {
@@ -327,8 +348,7 @@ void WaylandCapture::OwnWindowsAt(const ScreenRect& place) {
     }
     for (const auto& output : outputs_) {
         if (output->capture != nullptr) {
-            ScreenRect& span = output->capture->ownWindows;
-            span = span.Empty() ? place : span.United(place);
+            wayland::AddPlace(output->capture->ownWindows, place);
         }
     }
 }
@@ -405,9 +425,14 @@ void WaylandCapture::StartCapture(Output& output, std::optional<ScreenRect> regi
     capture->pointerSpan = {pointer_.at.x, pointer_.at.y, 1, 1};
     capture->ownWindows = ownWindows_.Since(capture->requested - kOwnWindowLag);
     capture->cursorShape = CursorShapeNow();
-    // A pixel in doubt under a resting pointer, or a path left out: nothing on
-    // the screen may change to bring a region waiting for damage.
-    capture->forced = region && (doubt_ != nullptr || output.copyNextAtOnce);
+    if (capture->cursorShape) {
+        dragCursorShape_ = capture->cursorShape;
+    }
+    // A pixel in doubt under a resting pointer, a path left out, or a drop
+    // waiting for the screen as it is: nothing on the screen may change to
+    // bring a region waiting for damage.
+    capture->forced = region && (doubt_ != nullptr || output.copyNextAtOnce ||
+                                 (fresh_ && fresh_->outputName == output.name));
     output.copyNextAtOnce = false;
     capture->frame.emplace(connection_.Screencopy(), output.watch.Proxy(), region, *capture);
     output.capture = std::move(capture);
@@ -497,17 +522,26 @@ void WaylandCapture::MergeReady(Output& output) {
         const std::optional<ScreenRect> now = CursorShapeNow();
         shape = now ? std::optional<ScreenRect>(shape->United(*now)) : std::nullopt;
     }
+    const bool freshFrame =
+        fresh_ && fresh_->outputName == output.name && capture.requested >= fresh_->since;
+    if (!shape && freshFrame) {
+        // Let go, X no longer says which cursor is drawn. The drop reads this
+        // frame only under and just above the drag's cursor: another cursor,
+        // whose hot spot is its top, shows there only under the hot spot.
+        shape = dragCursorShape_;
+    }
     const bool filtered = wayland::ScaleOf(geometry) != wayland::Scale{1, 1};
     const ScreenRect cursor = wayland::CursorCover(span, shape, filtered);
-    // Our floating windows likewise, with a pixel's margin for a scale's filtering.
-    const ScreenRect& own = capture.ownWindows;
-    const OutputRect ownCover =
-        own.Empty() ? OutputRect{}
-                    : wayland::PhysicalCover(geometry,
-                                             {own.x - 1, own.y - 1, own.width + 2, own.height + 2});
-    const OutputRect keep[] = {
-        wayland::ToBuffer(geometry, wayland::PhysicalCover(geometry, cursor)),
-        wayland::ToBuffer(geometry, ownCover)};
+    // Our floating windows likewise, each place with a pixel's margin for a
+    // scale's filtering.
+    std::vector<OutputRect> ownCover;
+    std::vector<OutputRect> keep{
+        wayland::ToBuffer(geometry, wayland::PhysicalCover(geometry, cursor))};
+    for (const ScreenRect& own : capture.ownWindows) {
+        ownCover.push_back(wayland::PhysicalCover(
+            geometry, {own.x - 1, own.y - 1, own.width + 2, own.height + 2}));
+        keep.push_back(wayland::ToBuffer(geometry, ownCover.back()));
+    }
     // The first frame is decoded where it lies, so what settling a doubt
     // compares with later is copied from it first: the pixels near the pointer.
     std::optional<FramePatch> firstFrameNearPointer;
@@ -541,6 +575,9 @@ void WaylandCapture::MergeReady(Output& output) {
     } else if (buffer.memory.Valid()) {
         SettleDoubt(output, capture, frame, origin, span, shape, ownCover);
     }
+    if (freshFrame) {
+        fresh_.reset();  // copied once the compositor had the request: as the screen is now
+    }
     output.failures = 0;
     ++capturesDone_;
     if (capture.region) {
@@ -559,7 +596,7 @@ std::optional<ScreenRect> WaylandCapture::CursorShapeNow() const {
 void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
                                  const wayland::ShmImage& frame, OutputPoint origin,
                                  const ScreenRect& span, const std::optional<ScreenRect>& shape,
-                                 const OutputRect& ownCover) {
+                                 std::span<const OutputRect> ownCover) {
     const ScreenPoint here = pointer_.at;
     if (doubt_ != nullptr && (doubt_->outputName != output.name || doubt_->pointer != here)) {
         doubt_.reset();  // the pointer has moved on: frames read its old place again
@@ -595,7 +632,7 @@ void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
         doubt->pointer = here;
         doubt->patch = patch;
         doubt->format = frame.format;
-        doubt->ownCover = ownCover;
+        doubt->ownCover.assign(ownCover.begin(), ownCover.end());
         const auto rowBytes = static_cast<std::size_t>(patch.width) *
                               static_cast<std::size_t>(wayland::BytesPerPixel(frame.format));
         doubt->bytes.resize(rowBytes * static_cast<std::size_t>(patch.height));
@@ -646,13 +683,19 @@ void WaylandCapture::SettleDoubt(Output& output, const Capture& capture,
         return r.Empty() ? OutputRect{}
                          : OutputRect{r.x - patch.x, r.y - patch.y, r.width, r.height};
     };
-    const OutputRect ours[] = {inPatch(doubt->ownCover), inPatch(ownCover)};
+    std::vector<OutputRect> ours;
+    std::vector<OutputRect> keep;
+    for (const auto& places : {std::span<const OutputRect>(doubt->ownCover), ownCover}) {
+        for (const OutputRect& place : places) {
+            ours.push_back(inPatch(place));
+            keep.push_back(place);
+        }
+    }
     if (!wayland::ShowsNoCursor(olderPixels, restingPixels, patch.width,
                                 underCursor.Intersection({0, 0, patch.width, patch.height}),
                                 ours)) {
         return;
     }
-    const OutputRect keep[] = {doubt->ownCover, ownCover};
     output.image->MergeExcept(older, {patch.x, patch.y}, keep);
 }
 

@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,11 @@ public:
     // it, outside the event loop (a drop that waits for its pixel). False when
     // nothing came or the connection is gone.
     bool WaitForDesktop(int timeoutMs) override;
+    // A region around `pointer` copied from now on, at once, on the output
+    // under it: a region waiting for a change is asked again without waiting.
+    // Taken once a frame asked for after this call is merged there.
+    void AskFreshFrame(ScreenPoint pointer) override;
+    [[nodiscard]] bool FreshFrameTaken() const override { return !fresh_.has_value(); }
 
 signals:
     // The compositor has said what it offers; Available() tells whether reads can work.
@@ -201,7 +207,8 @@ private:
     // frame composed with the cursor resting there shows that they are.
     void SettleDoubt(Output& output, const Capture& capture, const wayland::ShmImage& frame,
                      wayland::OutputPoint origin, const ScreenRect& span,
-                     const std::optional<ScreenRect>& shape, const wayland::OutputRect& ownCover);
+                     const std::optional<ScreenRect>& shape,
+                     std::span<const wayland::OutputRect> ownCover);
     [[nodiscard]] std::optional<ScreenRect> CursorShapeNow() const;
     [[nodiscard]] Output* OutputOf(const Capture& capture) const;
 
@@ -214,8 +221,16 @@ private:
     wayland::PointerSample pointer_;  // the latest place and when it was read
     wayland::OwnWindowHistory ownWindows_{kOwnWindowLag};
     CursorShape cursorShape_;
+    std::optional<ScreenRect> dragCursorShape_;  // the drag's cursor, as last told
     std::int64_t dragBegan_ = 0;
     std::unique_ptr<Doubt> doubt_;  // the pixels under a resting pointer, from a frame in doubt
+    // A frame asked for by AskFreshFrame and not merged yet: the output, and
+    // from when a frame counts.
+    struct FreshFrame {
+        std::uint32_t outputName = 0;
+        std::int64_t since = 0;
+    };
+    std::optional<FreshFrame> fresh_;
     long capturesReady_ = 0;
     long capturesDone_ = 0;
     long capturesFailed_ = 0;

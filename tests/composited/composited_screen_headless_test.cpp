@@ -74,7 +74,7 @@ public:
 class FakeCapture final : public platform::DesktopCapture {
 public:
     bool Available() const override { return available; }
-    bool Connected() const override { return available; }
+    bool Connected() const override { return available && connected; }
     void BeginDrag(ScreenPoint pointer) override {
         dragging = true;
         begunAt = pointer;
@@ -89,7 +89,21 @@ public:
         asked.push_back("Peek");
         return Shown(at);
     }
-    bool WaitForDesktop(int) override { return false; }
+    bool WaitForDesktop(int) override {
+        if (!connected || !frameComes) {
+            connected = false;  // nothing will come
+            return false;
+        }
+        freshTaken = true;  // taken in by the next Read
+        colour = frameShows;
+        return true;
+    }
+    void AskFreshFrame(ScreenPoint pointer) override {
+        asked.push_back("AskFreshFrame");
+        freshAskedAt = pointer;
+        freshTaken = false;
+    }
+    bool FreshFrameTaken() const override { return freshTaken; }
     void OwnWindowsAt(const ScreenRect& place) override { ownWindows.push_back(place); }
     bool PointerPlaceKnown(ScreenPoint) const override { return placeKnown; }
     void TellCursorShape(CursorShape told) override { shape = std::move(told); }
@@ -97,6 +111,12 @@ public:
     bool available = true;
     bool dragging = true;
     bool placeKnown = true;
+    bool connected = true;
+    // Whether waiting brings the frame asked for at the drop, and what it shows.
+    bool frameComes = true;
+    ColorValue frameShows = kDesktop;
+    bool freshTaken = true;
+    std::optional<ScreenPoint> freshAskedAt;
     Status status = Status::Read;
     ColorValue colour = kDesktop;
     std::optional<ScreenPoint> begunAt;
@@ -403,5 +423,45 @@ INSTANTIATE_TEST_SUITE_P(
         CoverCase{"a_window_came_over_two_of_the_three", kOurs, kOther, kOther, kOurs},
         CoverCase{"a_window_came_over_two_ours_shows_first", kOther, kOther, kOurs, kOurs}),
     testsupport::CaseName<CoverCase>);
+
+// At the drop the frames read so far may be a frame behind the screen: a
+// window that came over ours just before the release shows in none of them.
+// The drop's read waits for a frame copied after the release, and without one
+// reads nothing (the desktop's picker answers), never our hidden pixel.
+struct DropCase {
+    const char* name;
+    bool frameComes;
+    ColorValue frameShows;
+    ColorValue colour;  // what the drop's read gives
+};
+
+class Drops : public CompositedScreenTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(Drops, DecideFromAFrameCopiedAfterTheRelease) {
+    const DropCase& c = GetParam();
+    capture->colour = kOurs;  // every frame so far shows ours under the pointer
+    capture->frameComes = c.frameComes;
+    capture->frameShows = c.frameShows;
+    x->pointer = {{kOnOurs.x, kOnOurs.y + 40}, true};
+    screen->BeginDrag();
+    x->pointer = {kOnOurs, false};  // let go, at rest where the drag was
+    screen->WaitForPixel(kOnOurs);
+    EXPECT_EQ(capture->freshAskedAt, kOnOurs);
+    EXPECT_EQ(screen->GetDC().Read(kOnOurs, ReadKind::Drag, false).colour, c.colour);
+    // Anywhere else the drop's wait changes nothing, and the next drag reads as before.
+    EXPECT_EQ(screen->GetDC().GetPixel(kAway), capture->colour);
+    screen->EndDrag();
+    capture->connected = true;
+    screen->BeginDrag();
+    capture->colour = kOurs;
+    EXPECT_EQ(screen->GetDC().Read(kOnOurs, ReadKind::Drag, false).colour, kOurs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheRelease, Drops,
+    ::testing::Values(DropCase{"nothing_came_over_ours", true, kOurs, kOurs},
+                      DropCase{"a_window_came_over_ours", true, kOther, kOther},
+                      DropCase{"no_frame_comes", false, kDesktop, kInvalidPixel}),
+    testsupport::CaseName<DropCase>);
 
 }  // namespace

@@ -12,7 +12,10 @@ screen shows under the hot spot:
 - an abrupt jump from the drag's start onto a far colour, a rest, then a 1-pixel wiggle;
 - an X11 window mapped over ours under the resting pointer;
 - an X11 window mapped, or a native one raised, over ours under a pointer that came by a
-  hand's way and rests, then a nudge by a pixel or a move along the window.
+  hand's way and rests, then a nudge by a pixel or a move along the window;
+- an X11 window mapped, or a native one raised, over ours under the resting pointer and
+  the button let go as soon as the screen shows it, before the program has read a frame
+  since.
 A drop whose pixel cannot be read asks the desktop's picker: here FAKE_PORTAL
 (tests/portal/fake_portal.py), which answers with a colour no target has, on a session
 bus of the program's own that this script starts. The arguments before FAKE_PORTAL are
@@ -20,6 +23,7 @@ sway_desktop.py's. Exits 0 when every case passed.
 """
 import os
 import queue
+import signal
 import subprocess
 import sys
 import threading
@@ -333,6 +337,67 @@ def window_over_ours_then(kind, then):
     return case
 
 
+# Drops right after a window came over ours, for each kind of window, taking turns with
+# drops where nothing came.
+QUICK_DROPS = 6
+
+
+def window_over_ours_then_drop(kind):
+    """The button is let go as soon as the screen shows a window of `kind` come over ours
+    under the resting pointer, before the program has read any frame since: it is stopped
+    (SIGSTOP) from just before the window comes until just after the release, as a busy
+    program lags the screen, so that the frames it has read, and what it has heard from X,
+    certainly show ours there when the drop begins. Every such drop picks the window's
+    colour, as the screen shows it, or asks the desktop's picker; none gives the pixel of
+    ours that the window hides. Every other drop is made the same way with nothing coming
+    over ours, and picks our pixel exactly."""
+    def case(pointer, program):
+        point = program.at(OVER_OURS)
+        shown = COVER[kind]
+        outcomes = []
+        for drop in range(2 * QUICK_DROPS):
+            covered = drop % 2 == 0
+            # A pick of the desktop first, so that each drop changes the newest held colour.
+            press_on_the_arrow(pointer, program)
+            pointer.approach(DESKTOP["point"])
+            pointer.release()
+            wait_for("the desktop picked", lambda: program.pixel(HELD_FIRST) == DESKTOP["colour"],
+                     describe=lambda: f"the newest held colour is {program.pixel(HELD_FIRST)}")
+            press_on_the_arrow(pointer, program)
+            pointer.approach(point)
+            wait_for("X to see the pointer on the box", lambda: desk.x_pointer() == point,
+                     describe=lambda: f"X has it at {desk.x_pointer()}")
+            # Left of the arrow's tip, where its cursor does not reach.
+            ours = desk.pixel(point[0] - 10, point[1])
+            assert ours != shown, f"our window already shows {shown}"
+            wait_for(f"the swatch to show our {ours}", lambda: program.pixel(SWATCH) == ours,
+                     describe=lambda: f"it shows {program.pixel(SWATCH)}")
+            put_away = lambda: None  # noqa: E731
+            os.kill(program.process.pid, signal.SIGSTOP)
+            try:
+                if covered:
+                    put_away = cover_ours(kind, point)
+                    wait_for(f"the {kind} window over ours",
+                             lambda: desk.pixel(point[0] - 10, point[1]) == shown)
+                pointer.release()
+            finally:
+                os.kill(program.process.pid, signal.SIGCONT)
+            try:
+                what, got = wait_for_the_drop(program, DESKTOP["colour"], PICKER)
+                outcomes.append((covered, what, got))
+            finally:
+                pointer.release()
+                put_away()
+            wait_for("our window uncovered", lambda: desk.pixel(point[0] - 10, point[1]) == ours)
+        print(f"{kind} drops (covered, what, colour): {outcomes}", flush=True)
+        wrong = [(covered, what, got) for covered, what, got in outcomes
+                 if (what, got) not in ((("picked", shown), ("asked", ASKED_COLOUR)) if covered
+                                        else (("picked", ours),))]
+        assert not wrong, (f"{len(wrong)} of {2 * QUICK_DROPS} drops wrong (the window "
+                           f"{shown}, ours {ours}): {wrong}")
+    return case
+
+
 CASES = [
     ("a wiggle off a pixel under a resting cursor shows it", rest_then_wiggle),
     ("quick flicks drop the colour under the hot spot", quick_flicks),
@@ -340,6 +405,8 @@ CASES = [
     *[(f"a {kind} window over ours under the resting pointer, then a {then}",
        window_over_ours_then(kind, then))
       for kind in ("x11", "native") for then in ("nudge", "move", "back")],
+    *[(f"a {kind} window over ours under the resting pointer, dropped at once",
+       window_over_ours_then_drop(kind)) for kind in ("x11", "native")],
 ]
 
 
