@@ -104,7 +104,7 @@ void ShellPixelCapture::Ask(ScreenPoint at) {
     call << at.x << at.y;
     call.setAutoStartService(false);
     const std::int64_t now = Now();
-    request_ = {drag_, at, OwnWindowsSince(now - kOwnWindowLag)};
+    request_ = {drag_, at, ownWindows_.Since(now - kOwnWindowLag)};
     lastAsked_ = at;
     lastAskedAt_ = now;
     inFlight_ = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallTimeout), this);
@@ -248,28 +248,10 @@ bool ShellPixelCapture::WaitForDesktop(int timeoutMs) {
 }
 
 void ShellPixelCapture::OwnWindowsAt(const ScreenRect& place) {
-    const std::int64_t now = Now();
-    if (ownWindows_.empty() || ownWindows_.back().second != place) {
-        ownWindows_.emplace_back(now, place);
+    ownWindows_.Tell(Now(), place);
+    if (inFlight_ != nullptr) {
+        AddPlace(request_.ownWindows, place);
     }
-    while (ownWindows_.size() > 1 && ownWindows_[1].first < now - kOwnWindowLag) {
-        ownWindows_.pop_front();
-    }
-    if (inFlight_ != nullptr && !place.Empty()) {
-        request_.ownWindows.push_back(place);
-    }
-}
-
-std::vector<ScreenRect> ShellPixelCapture::OwnWindowsSince(std::int64_t since) const {
-    std::vector<ScreenRect> places;
-    for (std::size_t i = 0; i < ownWindows_.size(); ++i) {
-        const bool current = i + 1 == ownWindows_.size() || ownWindows_[i + 1].first >= since;
-        const ScreenRect& place = ownWindows_[i].second;
-        if (current && !place.Empty()) {
-            places.push_back(place);
-        }
-    }
-    return places;
 }
 
 }  // namespace platform

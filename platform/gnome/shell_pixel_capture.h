@@ -24,12 +24,12 @@
 #include <QDBusServiceWatcher>
 #include <QObject>
 #include <cstdint>
-#include <deque>
 #include <utility>
 #include <vector>
 
 #include "colour/colour_value.h"
 #include "platform/desktop_capture.h"
+#include "platform/own_window_history.h"
 #include "platform/pixel_area.h"
 
 class QDBusPendingCallWatcher;
@@ -110,7 +110,6 @@ private:
     void Answered(QDBusPendingCallWatcher& watcher);
     void TakeAnswer(const QDBusPendingCall& call);
     void Lose();
-    [[nodiscard]] std::vector<ScreenRect> OwnWindowsSince(std::int64_t since) const;
 
     QDBusConnection bus_;
     QDBusServiceWatcher owner_;
@@ -125,9 +124,8 @@ private:
     Area latest_;
     Request request_;
     QDBusPendingCallWatcher* inFlight_ = nullptr;
-    // Where our floating windows were, each change with its time; the first
-    // entry is their place at the oldest time a new read asks about.
-    std::deque<std::pair<std::int64_t, ScreenRect>> ownWindows_;
+    // Where our floating windows were, each change with its time (ns).
+    OwnWindowHistory ownWindows_{kOwnWindowLag};
     long areasRead_ = 0;
     long readsRefused_ = 0;
 };

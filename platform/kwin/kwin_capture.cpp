@@ -147,15 +147,9 @@ void KWinCapture::EndDrag() {
 }
 
 void KWinCapture::OwnWindowsAt(const ScreenRect& place) {
-    const std::int64_t now = NowMs();
-    while (ownWindows_.size() > 1 && now - ownWindows_[1].at > kOwnWindowLag) {
-        ownWindows_.pop_front();
-    }
-    if (ownWindows_.empty() || ownWindows_.back().rect != place) {
-        ownWindows_.push_back({now, place});
-    }
-    if (request_ != nullptr && !place.Empty()) {
-        request_->ownWindows.push_back(place);
+    ownWindows_.Tell(NowMs(), place);
+    if (request_ != nullptr) {
+        AddPlace(request_->ownWindows, place);
     }
 }
 
@@ -191,11 +185,7 @@ void KWinCapture::Ask(ScreenPoint pointer) {
         QDBusConnection::sessionBus().asyncCall(call, kAnswerTimeout), ends[0]);
     request_->rect = rect;
     // Our windows where they are, and where an image may still show them.
-    for (const Place& place : ownWindows_) {
-        if (!place.rect.Empty()) {
-            request_->ownWindows.push_back(place.rect);
-        }
-    }
+    request_->ownWindows = ownWindows_.Since(NowMs() - kOwnWindowLag);
     request_->watcher = new QDBusPendingCallWatcher(request_->call, this);
     QDBusPendingCallWatcher* watcher = request_->watcher;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {

@@ -22,13 +22,13 @@
 #include <QDBusPendingCall>
 #include <QObject>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "area_image.h"
 #include "platform/desktop_capture.h"
+#include "platform/own_window_history.h"
 
 class QDBusPendingCallWatcher;
 class QSocketNotifier;
@@ -103,13 +103,8 @@ private:
     double xwaylandScale_ = 1;  // root pixels a KWin logical pixel
     std::unique_ptr<Request> request_;
     std::optional<kwin::AreaImage> image_;
-    // Where our floating windows were told to be, and when, for the last
-    // kOwnWindowLag and the present.
-    struct Place {
-        std::int64_t at;  // ms, monotonic
-        ScreenRect rect;
-    };
-    std::deque<Place> ownWindows_;
+    // Where our floating windows were told to be, and when (ms, monotonic).
+    OwnWindowHistory ownWindows_{kOwnWindowLag};
     long capturesDone_ = 0;
     long capturesFailed_ = 0;
 };

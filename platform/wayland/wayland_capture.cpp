@@ -348,7 +348,7 @@ void WaylandCapture::OwnWindowsAt(const ScreenRect& place) {
     }
     for (const auto& output : outputs_) {
         if (output->capture != nullptr) {
-            wayland::AddPlace(output->capture->ownWindows, place);
+            AddPlace(output->capture->ownWindows, place);
         }
     }
 }

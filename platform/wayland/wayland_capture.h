@@ -42,7 +42,7 @@
 // (compositor_connection.h), each output followed (output_watch.h), a frame
 // asked for (screencopy_frame.h), the pointer device (virtual_pointer.h), and
 // the plain rules of where the cursor and our windows may show in a frame
-// (pointer_trail.h, own_window_history.h).
+// (pointer_trail.h, platform/own_window_history.h).
 
 #include <QObject>
 #include <QString>
@@ -56,8 +56,8 @@
 #include "colour/colour_value.h"
 #include "compositor_connection.h"
 #include "output_map.h"
-#include "own_window_history.h"
 #include "platform/desktop_capture.h"
+#include "platform/own_window_history.h"
 #include "platform/pixel_area.h"
 #include "pointer_trail.h"
 #include "virtual_pointer.h"
@@ -219,7 +219,7 @@ private:
 
     bool dragging_ = false;
     wayland::PointerSample pointer_;  // the latest place and when it was read
-    wayland::OwnWindowHistory ownWindows_{kOwnWindowLag};
+    OwnWindowHistory ownWindows_{kOwnWindowLag};
     CursorShape cursorShape_;
     std::optional<ScreenRect> dragCursorShape_;  // the drag's cursor, as last told
     std::int64_t dragBegan_ = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::wayland {
+namespace platform {
 
 void OwnWindowHistory::Tell(std::int64_t now, const ScreenRect& place) {
     if (places_.empty() || places_.back().second != place) {
@@ -38,4 +38,4 @@ void AddPlace(std::vector<ScreenRect>& places, const ScreenRect& place) {
     }
 }
 
-}  // namespace platform::wayland
+}  // namespace platform

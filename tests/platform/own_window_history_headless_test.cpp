@@ -2,7 +2,7 @@
 // from a lag before the frame was asked for on, and the one they had then, each
 // by itself (the pixels between two places showed neither); a place given up
 // long before is forgotten.
-#include "platform/wayland/own_window_history.h"
+#include "platform/own_window_history.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ namespace {
 
 using testsupport::PrintTo;
 
+using platform::OwnWindowHistory;
 using platform::ScreenPoint;
 using platform::ScreenRect;
-using platform::wayland::OwnWindowHistory;
 using Places = std::vector<ScreenRect>;
 
 constexpr std::int64_t kMs = 1'000'000;
@@ -118,11 +118,11 @@ TEST(OwnWindowPlaces, StayFewAndCoverEveryPlace) {
     Places told;
     for (int i = 0; i < 40; ++i) {
         told.push_back({10 * i, 5 * i, 20, 20});
-        platform::wayland::AddPlace(places, told.back());
-        platform::wayland::AddPlace(places, told.back());  // the same again adds nothing
+        platform::AddPlace(places, told.back());
+        platform::AddPlace(places, told.back());  // the same again adds nothing
     }
-    platform::wayland::AddPlace(places, {});
-    EXPECT_EQ(places.size(), platform::wayland::kMaxOwnPlaces);
+    platform::AddPlace(places, {});
+    EXPECT_EQ(places.size(), platform::kMaxOwnPlaces);
     EXPECT_EQ(places.front(), told.front());
     for (const ScreenRect& place : told) {
         EXPECT_TRUE(std::ranges::any_of(places, [&](const ScreenRect& kept) {
