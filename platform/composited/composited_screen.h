@@ -53,10 +53,10 @@ public:
 
     [[nodiscard]] CursorPos GetCursorPos() override;
     // Both follow the route: they widen once it answers, and narrow again if it
-    // goes away. Reaches() also
-    // narrows while X's pointer position cannot say which output the pointer
-    // is on (beside an output left of or above the layout's origin), where no
-    // pixel is read, so that a drop there asks the desktop's picker.
+    // goes away. Reaches() also narrows while X's pointer position cannot say
+    // which output the pointer is on (beside an output left of or above the
+    // layout's origin), where no pixel is read, so that a drop there asks the
+    // desktop's picker.
     [[nodiscard]] bool CanReadArea() const override;
     [[nodiscard]] Reach Reaches() const override;
     [[nodiscard]] bool CapturesAsynchronously() const override;
