@@ -27,6 +27,8 @@ import sys
 import time
 
 sys.dont_write_bytecode = True
+if len(sys.argv) < 10 or sys.argv[11:] not in ([], ["after-frame"]):
+    raise SystemExit("usage:" + __doc__.split("\n\n")[1])
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(sys.argv[7])), "kde"))
 MOVES = int(sys.argv[10]) if len(sys.argv) > 10 else 100
 AFTER_FRAME = sys.argv[11:] == ["after-frame"]
