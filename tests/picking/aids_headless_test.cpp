@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -193,7 +194,8 @@ TEST_F(AidsTest, DuringAMouseDragTheArrowKeysNudgeAndTheOthersReachTheFocusedCon
     std::vector<int> expected;
     ScreenPoint now = at;
     for (const Step& step : steps) {
-        SCOPED_TRACE(QTest::toString(step.key));
+        const std::unique_ptr<char[]> keyName(QTest::toString(step.key));  // ours to free
+        SCOPED_TRACE(keyName.get());
         Key(step.key);
         if (step.reachesText2) {
             expected.push_back(step.key);
