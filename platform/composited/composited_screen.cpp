@@ -96,12 +96,12 @@ void CompositedScreen::WaitForPixel(ScreenPoint at) {
 
 bool CompositedScreen::CoveredAroundCursor(ScreenPoint at) {
     // After the release, as the drop reads, the frames so far hold the drag's cursor.
-    std::optional<ScreenRect> shape = DrawnCursorShape();
-    if (shape) {
-        dragCursor_ = shape;
-    } else {
-        shape = dragCursor_;
+    // X may show another cursor the moment the button comes up: the drag's own
+    // only grows.
+    if (const std::optional<ScreenRect> now = DrawnCursorShape()) {
+        dragCursor_ = dragCursor_ ? dragCursor_->United(*now) : now;
     }
+    const std::optional<ScreenRect> shape = dragCursor_;
     if (!shape) {
         return false;  // a cursor of unknown shape may reach far: nothing near it tells
     }

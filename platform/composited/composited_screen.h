@@ -107,7 +107,7 @@ private:
     std::unique_ptr<DesktopCapture> capture_;
     ScreenPoint pointer_{-1, -1};           // the latest pointer query's, for Reaches()
     bool buttonsHeld_ = false;              // likewise, for the cursor's shape
-    std::optional<ScreenRect> dragCursor_;  // the drag's cursor, as last seen drawn
+    std::optional<ScreenRect> dragCursor_;  // every cursor the drag was seen to draw, united
     bool dropping_ = false;                 // from the release's WaitForPixel to the drag's end
 };
 

@@ -426,7 +426,11 @@ void WaylandCapture::StartCapture(Output& output, std::optional<ScreenRect> regi
     capture->ownWindows = ownWindows_.Since(capture->requested - kOwnWindowLag);
     capture->cursorShape = CursorShapeNow();
     if (capture->cursorShape) {
-        dragCursorShape_ = capture->cursorShape;
+        // The drag's cursor only grows: X may already show another one (the
+        // button just came up) while the compositor still draws the drag's.
+        dragCursorShape_ = dragCursorShape_ ? dragCursorShape_->United(*capture->cursorShape)
+                                            : capture->cursorShape;
+        capture->cursorShape = dragCursorShape_;
     }
     // A pixel in doubt under a resting pointer, a path left out, or a drop
     // waiting for the screen as it is: nothing on the screen may change to

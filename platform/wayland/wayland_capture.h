@@ -221,7 +221,7 @@ private:
     wayland::PointerSample pointer_;  // the latest place and when it was read
     OwnWindowHistory ownWindows_{kOwnWindowLag};
     CursorShape cursorShape_;
-    std::optional<ScreenRect> dragCursorShape_;  // the drag's cursor, as last told
+    std::optional<ScreenRect> dragCursorShape_;  // every cursor shape told this drag, united
     std::int64_t dragBegan_ = 0;
     std::unique_ptr<Doubt> doubt_;  // the pixels under a resting pointer, from a frame in doubt
     // A frame asked for by AskFreshFrame and not merged yet: the output, and

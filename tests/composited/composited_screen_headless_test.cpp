@@ -64,10 +64,11 @@ public:
         ++asked;
         return kOtherWindow.Contains(at) ? std::optional(kOther) : std::nullopt;
     }
-    std::optional<ScreenRect> CursorShape() const override { return kArrowShape; }
+    std::optional<ScreenRect> CursorShape() const override { return cursor; }
 
     CursorPos pointer{kOnOurs, true};
-    int asked = 0;  // questions about pixels
+    std::optional<ScreenRect> cursor = kArrowShape;  // the cursor X shows
+    int asked = 0;                                   // questions about pixels
 };
 
 // A route that shows one colour everywhere, or a status instead.
@@ -463,5 +464,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{"a_window_came_over_ours", true, kOther, kOther},
                       DropCase{"no_frame_comes", false, kDesktop, kInvalidPixel}),
     testsupport::CaseName<DropCase>);
+
+// The moment the button comes up X shows another cursor (the window's under the
+// pointer, here one of a single pixel), while the frames still hold the drag's:
+// what shows just above the drag's cursor still tells a window come over ours.
+TEST_F(CompositedScreenTest, ACursorXShowsAtTheReleaseDoesNotShrinkTheDragsCursor) {
+    (void)screen->GetCursorPos();
+    capture->colourAt = [](ScreenPoint) { return kOurs; };
+    ASSERT_EQ(screen->GetDC().Read(kOnOurs, ReadKind::Drag, false).colour, kOurs);
+    const int aboveTheArrow = kOnOurs.y + kArrowShape.y - 4;
+    capture->colourAt = [&](ScreenPoint at) { return at.y == aboveTheArrow ? kOther : kOurs; };
+    x->cursor = ScreenRect{0, 0, 1, 1};
+    EXPECT_EQ(screen->GetDC().Read(kOnOurs, ReadKind::Drag, false).colour, kInvalidPixel);
+}
 
 }  // namespace
