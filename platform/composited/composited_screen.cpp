@@ -109,26 +109,32 @@ bool CompositedScreen::CoveredAroundCursor(ScreenPoint at) {
     const std::array<ScreenPoint, 3> around{
         {{at.x + shape->x, above}, {at.x, above}, {at.x + shape->Right() - 1, above}}};
     // A scale's filtering mixes each of our pixels with its neighbours: one that
-    // matches any of them is ours. Most reads end at the first point.
-    auto oursNear = [this](ScreenPoint point, colour::ColorValue shown) {
-        const std::array<ScreenPoint, 5> near{{point,
-                                               {point.x - 1, point.y},
+    // matches any of them is ours. Most reads end at the point itself, whose
+    // pixel of ours is read once.
+    auto oursNear = [this](ScreenPoint point, colour::ColorValue mine, colour::ColorValue shown) {
+        if (!ShowsSomethingElse(mine, shown)) {
+            return true;
+        }
+        const std::array<ScreenPoint, 4> near{{{point.x - 1, point.y},
                                                {point.x + 1, point.y},
                                                {point.x, point.y - 1},
                                                {point.x, point.y + 1}}};
         return std::ranges::any_of(near, [&](ScreenPoint p) {
-            const colour::ColorValue mine = x_->ReadOwnPixel(p);
-            return mine != kInvalidPixel && !ShowsSomethingElse(mine, shown);
+            const colour::ColorValue neighbour = x_->ReadOwnPixel(p);
+            return neighbour != kInvalidPixel && !ShowsSomethingElse(neighbour, shown);
         });
     };
     int compared = 0;
     for (const ScreenPoint point : around) {
         const CapturedSample there = capture_->Peek(point);
-        if (there.status != CapturedSample::Status::Read ||
-            x_->ReadOwnPixel(point) == kInvalidPixel) {
+        if (there.status != CapturedSample::Status::Read) {
             continue;
         }
-        if (oursNear(point, there.colour)) {
+        const colour::ColorValue mine = x_->ReadOwnPixel(point);
+        if (mine == kInvalidPixel) {
+            continue;
+        }
+        if (oursNear(point, mine, there.colour)) {
             return false;
         }
         ++compared;
