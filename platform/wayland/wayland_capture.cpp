@@ -526,6 +526,9 @@ void WaylandCapture::MergeReady(Output& output) {
         const std::optional<ScreenRect> now = CursorShapeNow();
         shape = now ? std::optional<ScreenRect>(shape->United(*now)) : std::nullopt;
     }
+    // Only a frame composed while X still showed the drag's cursor is known to
+    // hold it: after the release the compositor may draw another cursor, or none.
+    const std::optional<ScreenRect> dragCursorDrawn = shape;
     const bool freshFrame =
         fresh_ && fresh_->outputName == output.name && capture.requested >= fresh_->since;
     if (!shape && freshFrame) {
@@ -575,9 +578,9 @@ void WaylandCapture::MergeReady(Output& output) {
         (!shape && cursorShape_ && capture.requested - dragBegan_ < kOwnWindowLag);
     if (firstFrameNearPointer) {
         SettleDoubt(output, capture, firstFrameNearPointer->Image(), firstFrameNearPointer->origin,
-                    span, shape, ownCover);
+                    span, dragCursorDrawn, ownCover);
     } else if (buffer.memory.Valid()) {
-        SettleDoubt(output, capture, frame, origin, span, shape, ownCover);
+        SettleDoubt(output, capture, frame, origin, span, dragCursorDrawn, ownCover);
     }
     if (freshFrame) {
         fresh_.reset();  // copied once the compositor had the request: as the screen is now

@@ -204,7 +204,8 @@ private:
     void MergeReady(Output& output);
     // After a frame of `output` is merged: keeps its pixels around the pointer
     // when they may be free of the cursor, or takes a doubt's pixels once a
-    // frame composed with the cursor resting there shows that they are.
+    // frame composed with the cursor resting there shows that they are. `shape`
+    // is the drag's cursor, where the frame is known to have been composed with it.
     void SettleDoubt(Output& output, const Capture& capture, const wayland::ShmImage& frame,
                      wayland::OutputPoint origin, const ScreenRect& span,
                      const std::optional<ScreenRect>& shape,

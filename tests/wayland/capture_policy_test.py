@@ -12,7 +12,8 @@ screen shows under the hot spot:
 - an abrupt jump from the drag's start onto a far colour, a rest, then a 1-pixel wiggle;
 - an X11 window mapped over ours under the resting pointer;
 - an X11 window mapped, or a native one raised, over ours under a pointer that came by a
-  hand's way and rests, then a nudge by a pixel or a move along the window;
+  hand's way and rests, then a nudge by a pixel or a move along the window, or a pixel
+  up and back and the button let go (also with the program stopped across that);
 - an X11 window mapped, or a native one raised, over ours under the resting pointer and
   the button let go as soon as the screen shows it, before the program has read a frame
   since.
@@ -21,6 +22,7 @@ A drop whose pixel cannot be read asks the desktop's picker: here FAKE_PORTAL
 bus of the program's own that this script starts. The arguments before FAKE_PORTAL are
 sway_desktop.py's. Exits 0 when every case passed.
 """
+import contextlib
 import os
 import queue
 import signal
@@ -268,6 +270,35 @@ def cover_ours(kind, point):
     return back
 
 
+def pick_the_desktop(pointer, program):
+    """A pick of the desktop's own colour, so that the next drop changes the newest held
+    colour whatever it picks."""
+    press_on_the_arrow(pointer, program)
+    pointer.approach(DESKTOP["point"])
+    pointer.release()
+    wait_for("the desktop picked", lambda: program.pixel(HELD_FIRST) == DESKTOP["colour"],
+             describe=lambda: f"the newest held colour is {program.pixel(HELD_FIRST)}")
+
+
+# Rounds of letting go at once back on the hidden pixel: the frame of the move back comes
+# before or after the release reaches the program, as its events happen to be read.
+LET_GO_ROUNDS = 4
+# A frame of the compositor's, and then some.
+FRAME = 0.05
+
+
+@contextlib.contextmanager
+def stopped(program, stop=True):
+    """Holds the program stopped (SIGSTOP) while the block runs, when `stop`."""
+    if stop:
+        os.kill(program.process.pid, signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        if stop:
+            os.kill(program.process.pid, signal.SIGCONT)
+
+
 def window_over_ours_then(kind, then):
     """A window of `kind` comes over ours under the pointer, which reached the Long: box
     by a hand's way and rests there. The cursor is drawn into every frame, so the pixel
@@ -275,8 +306,29 @@ def window_over_ours_then(kind, then):
     pixel down and back; "move": 25 pixels along the window) the swatch shows the
     window's colour, as the screen does, not the pixel of ours it hides, and the drop
     picks it. "back": a pixel up, then back onto the hidden pixel, which the arrow's
-    body covered meanwhile: the drop there never gives ours."""
+    body covered meanwhile: the drop there never gives ours. "back, dropped at once": the
+    same, with the program stopped (as a busy one lags) from before the move back until
+    just after the release, so that the frame of the move is read after the button came
+    up, when X may show another cursor and the compositor may draw none: the drop never
+    gives the drag cursor's pixels either, in any of its rounds."""
     def case(pointer, program):
+        shown = COVER[kind]
+        outcomes = []
+        for round_ in range(LET_GO_ROUNDS if then == "back, dropped at once" else 1):
+            if round_ > 0:
+                pick_the_desktop(pointer, program)
+            outcomes.append(one_round(pointer, program))
+        print(f"{kind} drops, then a {then} (what, colour, our hidden pixel): {outcomes}",
+              flush=True)
+        # Back on the pixel that no frame has shown since the window came, the drop
+        # cannot know it: it asks the desktop's picker rather than give ours.
+        wrong = [(what, got, ours) for what, got, ours in outcomes
+                 if (what, got) != ("picked", shown) and not (
+                     then.startswith("back") and (what, got) == ("asked", ASKED_COLOUR))]
+        assert not wrong, (f"{len(wrong)} of {len(outcomes)} drops wrong (the window {shown}): "
+                           f"{wrong}")
+
+    def one_round(pointer, program):
         point = program.at(OVER_OURS)
         shown = COVER[kind]
         previous = program.pixel(HELD_FIRST)
@@ -294,7 +346,7 @@ def window_over_ours_then(kind, then):
             wait_for(f"the {kind} window over ours",
                      lambda: desk.pixel(point[0] - 10, point[1]) == shown)
             step = 1 if desk.SCALE == 1 else 2
-            if then == "back":
+            if then.startswith("back"):
                 # Up off the hidden pixel, where the arrow's body does not reach, and
                 # back, until the swatch shows the window up there...
                 up = [False]
@@ -307,9 +359,14 @@ def window_over_ours_then(kind, then):
                 wait_for(f"the swatch to show {shown} {step} above", up_shows_it,
                          describe=lambda: f"it shows {program.pixel(SWATCH)}")
                 # ...then back onto it, which the arrow has covered all the while.
-                pointer.step(point)
-                wait_for("X to see the pointer back", lambda: desk.x_pointer() == point,
-                         describe=lambda: f"X has it at {desk.x_pointer()}")
+                at_once = then == "back, dropped at once"
+                with stopped(program, at_once):
+                    pointer.step(point)
+                    wait_for("X to see the pointer back", lambda: desk.x_pointer() == point,
+                             describe=lambda: f"X has it at {desk.x_pointer()}")
+                    if at_once:
+                        time.sleep(FRAME)  # the compositor draws the cursor there
+                    pointer.release()
             elif then == "nudge":
                 down = [False]
 
@@ -320,17 +377,14 @@ def window_over_ours_then(kind, then):
                     return not down[0] and program.pixel(SWATCH) == shown
                 wait_for(f"the swatch to show {shown} as the pointer moves by {step} and back",
                          nudged_shows_it, describe=lambda: f"it shows {program.pixel(SWATCH)}")
+                pointer.release()
             else:
                 pointer.approach((point[0] + 25, point[1]))
                 wait_for(f"the swatch to show {shown} 25 pixels on",
                          lambda: program.pixel(SWATCH) == shown,
                          describe=lambda: f"it shows {program.pixel(SWATCH)}")
-            pointer.release()
-            what, got = wait_for_the_drop(program, previous, PICKER)
-            # Back on the pixel that no frame has shown since the window came, the drop
-            # cannot know it: it asks the desktop's picker rather than give ours.
-            assert (what, got) == ("picked", shown) or (then == "back" and what == "asked"), (
-                f"the drop: {what} {got} (our hidden pixel {ours}, the window {shown})")
+                pointer.release()
+            return (*wait_for_the_drop(program, previous, PICKER), ours)
         finally:
             pointer.release()
             put_away()
@@ -357,12 +411,7 @@ def window_over_ours_then_drop(kind):
         outcomes = []
         for drop in range(2 * QUICK_DROPS):
             covered = drop % 2 == 0
-            # A pick of the desktop first, so that each drop changes the newest held colour.
-            press_on_the_arrow(pointer, program)
-            pointer.approach(DESKTOP["point"])
-            pointer.release()
-            wait_for("the desktop picked", lambda: program.pixel(HELD_FIRST) == DESKTOP["colour"],
-                     describe=lambda: f"the newest held colour is {program.pixel(HELD_FIRST)}")
+            pick_the_desktop(pointer, program)
             press_on_the_arrow(pointer, program)
             pointer.approach(point)
             wait_for("X to see the pointer on the box", lambda: desk.x_pointer() == point,
@@ -373,15 +422,12 @@ def window_over_ours_then_drop(kind):
             wait_for(f"the swatch to show our {ours}", lambda: program.pixel(SWATCH) == ours,
                      describe=lambda: f"it shows {program.pixel(SWATCH)}")
             put_away = lambda: None  # noqa: E731
-            os.kill(program.process.pid, signal.SIGSTOP)
-            try:
+            with stopped(program):
                 if covered:
                     put_away = cover_ours(kind, point)
                     wait_for(f"the {kind} window over ours",
                              lambda: desk.pixel(point[0] - 10, point[1]) == shown)
                 pointer.release()
-            finally:
-                os.kill(program.process.pid, signal.SIGCONT)
             try:
                 what, got = wait_for_the_drop(program, DESKTOP["colour"], PICKER)
                 outcomes.append((covered, what, got))
@@ -404,7 +450,7 @@ CASES = [
     ("an X11 window over ours under the resting pointer", x11_window_over_ours_at_rest),
     *[(f"a {kind} window over ours under the resting pointer, then a {then}",
        window_over_ours_then(kind, then))
-      for kind in ("x11", "native") for then in ("nudge", "move", "back")],
+      for kind in ("x11", "native") for then in ("nudge", "move", "back", "back, dropped at once")],
     *[(f"a {kind} window over ours under the resting pointer, dropped at once",
        window_over_ours_then_drop(kind)) for kind in ("x11", "native")],
 ]
