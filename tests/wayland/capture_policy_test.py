@@ -187,6 +187,21 @@ def quick_flicks(pointer, program):
     assert not wrong, f"{len(wrong)} of {FLICKS} flicks wrong: " + "; ".join(wrong)
 
 
+def wiggle_until_shown(pointer, program, point, dy, wanted, shown_when, what):
+    """Moves the pointer `dy` pixels down off `point` and back, again and again at a
+    hand's pace, until the swatch shows `wanted` with the pointer "off" the point or
+    "back" on it, as `shown_when` says."""
+    off = [False]
+
+    def shows_it():
+        off[0] = not off[0]
+        pointer.step((point[0], point[1] + (dy if off[0] else 0)))
+        time.sleep(0.25)  # the hand's pace
+        return off[0] == (shown_when == "off") and program.pixel(SWATCH) == wanted
+    wait_for(f"the swatch to show {wanted} {what}", shows_it,
+             describe=lambda: f"it shows {program.pixel(SWATCH)}")
+
+
 def rest_then_wiggle(pointer, program):
     """The pointer jumps from the arrow onto a far colour at once, as a tablet pen or a
     program moves it, before the press's first frame: every frame since holds the cursor
@@ -206,15 +221,8 @@ def rest_then_wiggle(pointer, program):
             # A tick between the press and the jump reads the arrow's box, empty once the
             # arrow is lifted: its grey is what was under the pointer then.
             assert shown in (before, wanted, desk.WINDOW_GREY), f"the swatch shows {shown} at rest"
-            down = [False]
-
-            def wiggled_shows_it():
-                down[0] = not down[0]
-                pointer.step((target[0], target[1] + (wiggle if down[0] else 0)))
-                time.sleep(0.25)  # the hand's pace
-                return not down[0] and program.pixel(SWATCH) == wanted
-            wait_for(f"the swatch to show {wanted} as the pointer wiggles by {wiggle}",
-                     wiggled_shows_it, describe=lambda: f"it shows {program.pixel(SWATCH)}")
+            wiggle_until_shown(pointer, program, target, wiggle, wanted, shown_when="back",
+                               what=f"as the pointer wiggles by {wiggle}")
         finally:
             pointer.release()
         wait_for(f"the drop to pick {wanted}", lambda: program.pixel(HELD_FIRST) == wanted,
@@ -307,10 +315,11 @@ def window_over_ours_then(kind, then):
     window's colour, as the screen does, not the pixel of ours it hides, and the drop
     picks it. "back": a pixel up, then back onto the hidden pixel, which the arrow's
     body covered meanwhile: the drop there never gives ours. "back, dropped at once": the
-    same, with the program stopped (as a busy one lags) from before the move back until
-    just after the release, so that the frame of the move is read after the button came
-    up, when X may show another cursor and the compositor may draw none: the drop never
-    gives the drag cursor's pixels either, in any of its rounds."""
+    same with the pointer come straight from the arrow, so that no frame shows the hidden
+    pixel free of the cursor, and the program stopped (as a busy one lags) from before the
+    move back until just after the release, so that the frame of the move is read after
+    the button came up, when X may show another cursor and the compositor may draw none:
+    the drop never gives the drag cursor's pixels either, in any of its rounds."""
     def case(pointer, program):
         shown = COVER[kind]
         outcomes = []
@@ -332,8 +341,14 @@ def window_over_ours_then(kind, then):
         point = program.at(OVER_OURS)
         shown = COVER[kind]
         previous = program.pixel(HELD_FIRST)
+        at_once = then == "back, dropped at once"
         press_on_the_arrow(pointer, program)
-        pointer.approach(point)
+        if at_once:
+            # Straight there before the press's first frame: no frame shows the hidden
+            # pixel free of the cursor, so a frame in doubt is all there is of it.
+            pointer.jump(point)
+        else:
+            pointer.approach(point)
         wait_for("X to see the pointer on the box", lambda: desk.x_pointer() == point,
                  describe=lambda: f"X has it at {desk.x_pointer()}")
         # Left of the arrow's tip, where its cursor does not reach.
@@ -349,17 +364,9 @@ def window_over_ours_then(kind, then):
             if then.startswith("back"):
                 # Up off the hidden pixel, where the arrow's body does not reach, and
                 # back, until the swatch shows the window up there...
-                up = [False]
-
-                def up_shows_it():
-                    up[0] = not up[0]
-                    pointer.step((point[0], point[1] - (step if up[0] else 0)))
-                    time.sleep(0.25)  # the hand's pace
-                    return up[0] and program.pixel(SWATCH) == shown
-                wait_for(f"the swatch to show {shown} {step} above", up_shows_it,
-                         describe=lambda: f"it shows {program.pixel(SWATCH)}")
+                wiggle_until_shown(pointer, program, point, -step, shown, shown_when="off",
+                                   what=f"{step} above")
                 # ...then back onto it, which the arrow has covered all the while.
-                at_once = then == "back, dropped at once"
                 with stopped(program, at_once):
                     pointer.step(point)
                     wait_for("X to see the pointer back", lambda: desk.x_pointer() == point,
@@ -368,15 +375,8 @@ def window_over_ours_then(kind, then):
                         time.sleep(FRAME)  # the compositor draws the cursor there
                     pointer.release()
             elif then == "nudge":
-                down = [False]
-
-                def nudged_shows_it():
-                    down[0] = not down[0]
-                    pointer.step((point[0], point[1] + (step if down[0] else 0)))
-                    time.sleep(0.25)  # the hand's pace
-                    return not down[0] and program.pixel(SWATCH) == shown
-                wait_for(f"the swatch to show {shown} as the pointer moves by {step} and back",
-                         nudged_shows_it, describe=lambda: f"it shows {program.pixel(SWATCH)}")
+                wiggle_until_shown(pointer, program, point, step, shown, shown_when="back",
+                                   what=f"as the pointer moves by {step} and back")
                 pointer.release()
             else:
                 pointer.approach((point[0] + 25, point[1]))
