@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/qt_x11.h"
 #include "platform/composited/composited_screen.h"
 #include "platform/gnome/shell_pixel_capture.h"
 #include "platform/widgets/picture_box.h"
@@ -38,6 +39,10 @@
 #include "window/form1.h"
 
 namespace {
+
+using bench::QtConnection;
+using bench::RootOf;
+using bench::XPointer;
 
 using platform::ScreenPoint;
 using platform::ShellPixelCapture;
@@ -47,27 +52,11 @@ constexpr ScreenPoint kRest{700, 600};
 // Where the window that holds the button for a drag lies: away from both.
 constexpr ScreenPoint kPad{40, 680};
 
-xcb_connection_t* QtConnection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 == nullptr ? nullptr : x11->connection();
-}
-
-ScreenPoint XPointer() {
-    xcb_connection_t* connection = QtConnection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_query_pointer_reply_t* reply =
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
-    const ScreenPoint at =
-        reply == nullptr ? ScreenPoint{-1, -1} : ScreenPoint{reply->root_x, reply->root_y};
-    std::free(reply);
-    return at;
-}
-
 // Where `local` of `widget` is on X's root, as X has it now (the Shell places
 // windows itself, and Qt may not have heard yet).
 ScreenPoint OnRoot(const QWidget& widget, QPoint local) {
     xcb_connection_t* connection = QtConnection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t root = RootOf(connection);
     xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
         connection,
         xcb_translate_coordinates(connection, static_cast<xcb_window_t>(widget.winId()), root,

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/qt_x11.h"
 #include "platform/composited/composited_screen.h"
 #include "platform/wayland/wayland_capture.h"
 #include "platform/widgets/picture_box.h"
@@ -23,6 +24,9 @@
 #include "window/form1.h"
 
 namespace {
+
+using bench::QtConnection;
+using bench::RootOf;
 
 using platform::ScreenPoint;
 
@@ -32,15 +36,6 @@ using platform::ScreenPoint;
 // drawn there), so the two lie far apart.
 constexpr ScreenPoint kStart{200, 600};
 constexpr ScreenPoint kRest{700, 600};
-
-xcb_connection_t* QtConnection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 == nullptr ? nullptr : x11->connection();
-}
-
-xcb_window_t RootOf(xcb_connection_t* connection) {
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-}
 
 // X keeps a client's warp to itself under XWayland: the pointer stays at rest
 // there for X, which is all a tick asks.

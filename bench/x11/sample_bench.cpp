@@ -12,24 +12,19 @@
 #include <cstdlib>
 #include <optional>
 
+#include "bench/qt_x11.h"
 #include "platform/x11/screen.h"
 #include "support/form_controls.h"
 #include "window/form1.h"
 
 namespace {
 
+using bench::QtConnection;
+using bench::RootOf;
+
 // A pixel on the bare root, well away from the window.
 constexpr int kRestX = 700;
 constexpr int kRestY = 600;
-
-xcb_connection_t* QtConnection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 == nullptr ? nullptr : x11->connection();
-}
-
-xcb_window_t RootOf(xcb_connection_t* connection) {
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-}
 
 // Form1 on the X server with the pointer resting on one pixel, already picked once,
 // so that later ticks find nothing to write.
