@@ -150,41 +150,16 @@ protected:
     }
 
     // What the module has done, for a failure's message.
-    static std::string State() {
-        std::string outputs;
-        for (const auto& o : capture_->Outputs()) {
-            outputs += " (" + std::to_string(o.logical.x) + ", " + std::to_string(o.logical.y) +
-                       ") " + std::to_string(o.logical.width) + " x " +
-                       std::to_string(o.logical.height) + " logical, " +
-                       std::to_string(o.physicalWidth) + " x " + std::to_string(o.physicalHeight);
-        }
-        return "outputs" + outputs + "; captures done " + std::to_string(capture_->CapturesDone()) +
-               ", failed " + std::to_string(capture_->CapturesFailed()) +
-               ", one in flight: " + (capture_->CaptureInFlight() ? "yes" : "no");
-    }
+    static std::string State() { return wayland_test::CaptureState(*capture_); }
 
-    // Reads at the X pointer until the read holds the pixel.
     static CapturedSample ReadUnderPointer() {
-        CapturedSample sample;
-        wayland_test::WaitFor([&] {
-            sample = capture_->Read(x_->Pointer().value_or(ScreenPoint{-1, -1}));
-            return sample.status == Status::Read;
-        });
-        return sample;
+        return wayland_test::ReadUnderPointer(*capture_, *x_);
     }
 
-    // Reads at the pointer while the event loop runs until `captures` more
-    // captures came back, wiggling the pointer by a pixel so that the screen
-    // changes (a region waits for a change).
+    // The pointer comes to rest at `at` again after.
     static void LetCapturesComeBack(ScreenPoint at, long captures) {
-        const long wanted = capture_->CapturesDone() + captures;
-        bool right = false;
-        wayland_test::WaitFor([&] {
-            right = !right;
-            pointer_->Move({at.x + (right ? 1 : 0), at.y});
-            (void)capture_->Read(*x_->Pointer());
-            return capture_->CapturesDone() >= wanted;
-        });
+        wayland_test::LetCapturesComeBack(
+            *capture_, *x_, [](ScreenPoint to) { return pointer_->Move(to); }, at, captures);
         MoveTo(at);
     }
 

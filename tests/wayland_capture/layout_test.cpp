@@ -159,42 +159,17 @@ protected:
         return released;
     }
 
-    // Reads at the X pointer until the read holds the pixel.
     static CapturedSample ReadUnderPointer() {
-        CapturedSample sample;
-        wayland_test::WaitFor([&] {
-            sample = capture_->Read(x_->Pointer().value_or(ScreenPoint{-1, -1}));
-            return sample.status == Status::Read;
-        });
-        return sample;
+        return wayland_test::ReadUnderPointer(*capture_, *x_);
     }
 
-    // Reads while `captures` more captures come back, wiggling the pointer by
-    // a pixel so that the screen changes (a region waits for a change).
+    // The pointer comes to rest at `at` again after.
     static void LetCapturesComeBack(ScreenPoint at, long captures) {
-        const long wanted = capture_->CapturesDone() + captures;
-        bool right = false;
-        wayland_test::WaitFor([&] {
-            right = !right;
-            Move({at.x + (right ? 1 : 0), at.y});
-            (void)capture_->Read(*x_->Pointer());
-            return capture_->CapturesDone() >= wanted;
-        });
+        wayland_test::LetCapturesComeBack(*capture_, *x_, Move, at, captures);
         MoveTo(at);
     }
 
-    static std::string State() {
-        std::string outputs;
-        for (const auto& o : capture_->Outputs()) {
-            outputs += " (" + std::to_string(o.logical.x) + ", " + std::to_string(o.logical.y) +
-                       ") " + std::to_string(o.logical.width) + " x " +
-                       std::to_string(o.logical.height) + " logical, " +
-                       std::to_string(o.physicalWidth) + " x " + std::to_string(o.physicalHeight) +
-                       " transform " + std::to_string(o.transform);
-        }
-        return "outputs" + outputs + "; captures done " + std::to_string(capture_->CapturesDone()) +
-               ", failed " + std::to_string(capture_->CapturesFailed());
-    }
+    static std::string State() { return wayland_test::CaptureState(*capture_); }
 
     static WaylandCapture* capture_;
     static wayland_test::NativeWindow* native_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/wayland/wayland_capture.h"
 #include "platform/x11/reply.h"
 
 namespace wayland_test {
@@ -205,6 +206,41 @@ std::optional<ScreenPoint> XSession::Pointer() {
         return std::nullopt;
     }
     return ScreenPoint{reply->root_x, reply->root_y};
+}
+
+platform::CapturedSample ReadUnderPointer(platform::WaylandCapture& capture, XSession& x) {
+    platform::CapturedSample sample;
+    WaitFor([&] {
+        sample = capture.Read(x.Pointer().value_or(platform::ScreenPoint{-1, -1}));
+        return sample.status == platform::CapturedSample::Status::Read;
+    });
+    return sample;
+}
+
+void LetCapturesComeBack(platform::WaylandCapture& capture, XSession& x,
+                         const std::function<bool(platform::ScreenPoint)>& move,
+                         platform::ScreenPoint at, long captures) {
+    const long wanted = capture.CapturesDone() + captures;
+    bool right = false;
+    WaitFor([&] {
+        right = !right;
+        move({at.x + (right ? 1 : 0), at.y});
+        (void)capture.Read(x.Pointer().value_or(at));
+        return capture.CapturesDone() >= wanted;
+    });
+}
+
+std::string CaptureState(const platform::WaylandCapture& capture) {
+    std::string outputs;
+    for (const auto& o : capture.Outputs()) {
+        outputs += " (" + std::to_string(o.logical.x) + ", " + std::to_string(o.logical.y) + ") " +
+                   std::to_string(o.logical.width) + " x " + std::to_string(o.logical.height) +
+                   " logical, " + std::to_string(o.physicalWidth) + " x " +
+                   std::to_string(o.physicalHeight) + " transform " + std::to_string(o.transform);
+    }
+    return "outputs" + outputs + "; captures done " + std::to_string(capture.CapturesDone()) +
+           ", failed " + std::to_string(capture.CapturesFailed()) +
+           ", one in flight: " + (capture.CaptureInFlight() ? "yes" : "no");
 }
 
 }  // namespace wayland_test

@@ -18,7 +18,12 @@
 #include <string>
 
 #include "colour/colour_value.h"
+#include "platform/desktop_capture.h"
 #include "platform/pixel_area.h"
+
+namespace platform {
+class WaylandCapture;
+}
 
 namespace wayland_test {
 
@@ -95,5 +100,19 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
 };
+
+// Reads at X's pointer, as a drag's tick does, until the read holds the pixel.
+platform::CapturedSample ReadUnderPointer(platform::WaylandCapture& capture, XSession& x);
+
+// Reads at X's pointer while `captures` more captures come back, moving the
+// pointer (`move`) a pixel right of `at` and back so that the screen changes:
+// a region waits for a change.
+void LetCapturesComeBack(platform::WaylandCapture& capture, XSession& x,
+                         const std::function<bool(platform::ScreenPoint)>& move,
+                         platform::ScreenPoint at, long captures);
+
+// The outputs as the module has them and what it has captured, for a
+// failure's message.
+std::string CaptureState(const platform::WaylandCapture& capture);
 
 }  // namespace wayland_test
