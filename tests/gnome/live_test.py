@@ -18,8 +18,8 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source folders
 import dbus  # noqa: E402
 import picking_test as gnome  # noqa: E402
-from picking_test import (DESKTOP, NATIVE, SWATCH, X11, check_picked, desktop_test,  # noqa: E402
-                          drop_at, on_desktop, start_drag, wait_for)
+from picking_test import (DESKTOP, NATIVE, SWATCH, X11, check_picked, drop_at,  # noqa: E402
+                          start_drag, wait_for)
 
 EXTENSION = "pixel-reader@tintovo.quarnel.example"
 READER_NAME = "example.quarnel.Tintovo.ShellPixels"
@@ -207,23 +207,8 @@ CASES = [
 
 
 def main():
-    helpers = []
-    session = None
-    try:
-        session = gnome.Session()
-        wait_for("the pixel reader on the bus", lambda: reader_owned(session))
-        helpers = gnome.show_targets(session)
-        status = desktop_test.run_cases(
-            [(name, on_desktop(session, case)) for name, case in CASES],
-            start_program=lambda: gnome.Program(session.shell))
-    finally:
-        if session:
-            session.portal.stop()
-            session.portal_log.close()
-            session.remote.stop()
-        for helper in helpers:
-            desktop_test.stop_process(helper)
-    return status
+    return gnome.run(CASES, before=lambda session: wait_for(
+        "the pixel reader on the bus", lambda: reader_owned(session)))
 
 
 if __name__ == "__main__":

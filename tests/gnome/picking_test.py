@@ -19,7 +19,6 @@ holding the pointer and keyboard, until it is clicked or cancelled. So whenever 
 have opened a picker, a case ends it with Escape before its program goes.
 """
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -235,40 +234,24 @@ class Accessible:
         return values
 
 
-class Program:
+class Program(desktop_test.PlacedProgram):
     """The real program, once the Shell shows its first frame where X says its window is."""
 
     def __init__(self, shell):
         self.shell = shell
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        self.process = subprocess.Popen([PROGRAM], stdin=subprocess.DEVNULL, env=env)
+        super().__init__([PROGRAM], self._shows_first_frame,
+                         env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
         try:
-            self.origin = wait_for("the program's first frame", self._drawn)
             self.accessible = Accessible(self.process.pid)
         except BaseException:
             self.stop()
             raise
 
-    def _drawn(self):
-        assert self.process.poll() is None, f"the program exited ({self.process.returncode})"
-        windows = self.windows()
-        if len(windows) != 1:
-            return None
-        origin = client_origin(windows[0])
-        # Drawn: the swatch starts in the window's own grey, the arrow in its box.
+    def _shows_first_frame(self, origin):
+        # The swatch starts in the window's own grey, the arrow in its box.
         image = self.shell.area(*origin, *CLIENT_SIZE)
-        at = lambda client: (origin[0] + client[0], origin[1] + client[1])
-        if image.at(at(SWATCH)) == WINDOW_GREY and image.at(at(ARROW_TIP)) == (0, 0, 0):
-            return origin
-        return None
-
-    def windows(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                str(self.process.pid)], capture_output=True, text=True).stdout
-        return found.split()
-
-    def at(self, client):
-        return (self.origin[0] + client[0], self.origin[1] + client[1])
+        at = lambda client: (origin[0] + client[0], origin[1] + client[1])  # noqa: E731
+        return image.at(at(SWATCH)) == WINDOW_GREY and image.at(at(ARROW_TIP)) == (0, 0, 0)
 
     def pixel(self, client):
         return self.shell.pixel(self.at(client))
@@ -279,17 +262,6 @@ class Program:
                  "held": image.row(self.at(HELD), STRIP_WIDTH),
                  "related": image.row(self.at(RELATED), STRIP_WIDTH)}
         return shown | self.accessible.read()
-
-    def stop(self):
-        desktop_test.stop_process(self.process, timeout=10)
-
-
-def client_origin(window):
-    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
-    x = re.search(r"Absolute upper-left X:\s*(-?\d+)", info)
-    y = re.search(r"Absolute upper-left Y:\s*(-?\d+)", info)
-    assert x and y, f"xwininfo says nothing of window {window}"
-    return (int(x.group(1)), int(y.group(1)))
 
 
 def differences(before, after):
@@ -630,15 +602,19 @@ def show_targets(session):
     return helpers
 
 
-def main():
+def run(cases, before=None):
+    """Runs `cases` (name, case(session, program)) on one GNOME session with the targets
+    shown, each with a program of its own, once `before(session)` has returned; ends
+    everything it started. Returns the exit status."""
     helpers = []
     session = None
-    started = time.monotonic()
     try:
         session = Session()
+        if before is not None:
+            before(session)
         helpers = show_targets(session)
-        status = desktop_test.run_cases(
-            [(name, on_desktop(session, case)) for name, case in CASES],
+        return desktop_test.run_cases(
+            [(name, on_desktop(session, case)) for name, case in cases],
             start_program=lambda: Program(session.shell))
     finally:
         if session:
@@ -647,6 +623,11 @@ def main():
             session.remote.stop()
         for helper in helpers:
             desktop_test.stop_process(helper)
+
+
+def main():
+    started = time.monotonic()
+    status = run(CASES)
     print(f"({time.monotonic() - started:.1f} s)")
     return status
 

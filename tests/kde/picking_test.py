@@ -18,7 +18,6 @@ each way (run-with-kwin --xwayland-scale), and every point here is the root's. E
 runs once. Exits 0 when every case passed.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -141,49 +140,21 @@ class Pointer(desktop_test.Hand):
         desktop_test.stop_process(self.process)
 
 
-class Program:
+class Program(desktop_test.PlacedProgram):
     """The real program, once KWin shows its first frame where X says its window is."""
 
     def __init__(self, path=PROGRAM):
-        self.process = subprocess.Popen([path], stdin=subprocess.DEVNULL)
-        try:
-            self.origin = wait_for("the program's first frame", self._drawn)
-        except BaseException:
-            self.stop()
-            raise
+        super().__init__([path], self._shows_first_frame)
 
-    def _drawn(self):
-        assert self.process.poll() is None, f"the program exited ({self.process.returncode})"
-        windows = self.windows()
-        if len(windows) != 1:
-            return None
-        info = subprocess.run(["xwininfo", "-id", windows[0]], capture_output=True,
-                              text=True).stdout
-        x = re.search(r"Absolute upper-left X:\s*(-?\d+)", info)
-        y = re.search(r"Absolute upper-left Y:\s*(-?\d+)", info)
-        if not (x and y):
-            return None
-        origin = (int(x.group(1)), int(y.group(1)))
-        at = lambda client: (origin[0] + client[0], origin[1] + client[1])
-        # Drawn: the arrow in its box, the swatch in a grey of KDE's palette.
+    @staticmethod
+    def _shows_first_frame(origin):
+        # The arrow in its box, the swatch in a grey of KDE's palette.
+        at = lambda client: (origin[0] + client[0], origin[1] + client[1])  # noqa: E731
         swatch = pixel(at(SWATCH))
-        if swatch is not None and not dark(swatch) and dark(pixel(at(ARROW_TIP))):
-            return origin
-        return None
-
-    def windows(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
-                                str(self.process.pid)], capture_output=True, text=True).stdout
-        return found.split()
-
-    def at(self, client):
-        return (self.origin[0] + client[0], self.origin[1] + client[1])
+        return swatch is not None and not dark(swatch) and dark(pixel(at(ARROW_TIP)))
 
     def pixel(self, client):
         return pixel(self.at(client))
-
-    def stop(self):
-        desktop_test.stop_process(self.process, timeout=10)
 
 
 def start_drag(pointer, program, away):

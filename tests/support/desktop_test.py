@@ -31,6 +31,7 @@ Processes -- ``stop_process(process)`` ends a helper process that the test start
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -219,6 +220,49 @@ def stop_process(process: subprocess.Popen, timeout: float = 5.0) -> None:
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
+
+
+class PlacedProgram:
+    """The real program in a window that the desktop places itself, found through X once
+    `drawn(origin)` says the screen shows its first frame with the window's client area
+    at `origin` on X's root."""
+
+    def __init__(self, command: Sequence[str], drawn: Callable[[Point], bool],
+                 env: Optional[dict] = None):
+        self.process = subprocess.Popen(list(command), stdin=subprocess.DEVNULL, env=env)
+        self._shows_first_frame = drawn
+        try:
+            self.origin = wait_for("the program's first frame", self._drawn)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _drawn(self):
+        assert self.process.poll() is None, f"the program exited ({self.process.returncode})"
+        windows = self.windows()
+        if len(windows) != 1:
+            return None
+        info = subprocess.run(["xwininfo", "-id", windows[0]], capture_output=True,
+                              text=True).stdout
+        x = re.search(r"Absolute upper-left X:\s*(-?\d+)", info)
+        y = re.search(r"Absolute upper-left Y:\s*(-?\d+)", info)
+        if not (x and y):
+            return None
+        origin = (int(x.group(1)), int(y.group(1)))
+        return origin if self._shows_first_frame(origin) else None
+
+    def windows(self):
+        """Its X windows on show: the main window, and a notice if it shows one."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                str(self.process.pid)], capture_output=True, text=True).stdout
+        return found.split()
+
+    def at(self, client: Point) -> Point:
+        """Where a point of the client area is on X's root."""
+        return (self.origin[0] + client[0], self.origin[1] + client[1])
+
+    def stop(self):
+        stop_process(self.process, timeout=10)
 
 
 def describe_failure(problem: BaseException) -> str:
