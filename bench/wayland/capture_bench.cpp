@@ -6,9 +6,6 @@
 // floors, bare wlr-screencopy captures of an 11 x 11 region and of the whole
 // output on a connection of their own, waiting on the socket.
 #include <benchmark/benchmark.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <wayland-client.h>
 #include <xcb/xcb.h>
 
 #include <QCoreApplication>
@@ -16,12 +13,11 @@
 #include <QString>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <thread>
 
+#include "bare_wayland.h"
 #include "platform/wayland/wayland_capture.h"
-#include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 namespace {
 
@@ -150,128 +146,11 @@ void BM_ModuleWholeOutputCapture(benchmark::State& state) {
 }
 BENCHMARK(BM_ModuleWholeOutputCapture)->UseManualTime()->Iterations(60)->Arg(0)->Arg(5);
 
-// The floor: bare screencopy on a connection of its own, one frame at a time.
-class BareScreencopy {
-public:
-    BareScreencopy() {
-        display_ = wl_display_connect(nullptr);
-        if (display_ == nullptr) return;
-        wl_registry* registry = wl_display_get_registry(display_);
-        wl_registry_add_listener(registry, &kRegistry, this);
-        wl_display_roundtrip(display_);
-        wl_display_roundtrip(display_);
-        wl_registry_destroy(registry);
-    }
-    ~BareScreencopy() {
-        if (display_ != nullptr) wl_display_disconnect(display_);
-    }
-    BareScreencopy(const BareScreencopy&) = delete;
-    BareScreencopy& operator=(const BareScreencopy&) = delete;
-    [[nodiscard]] bool Usable() const {
-        return shm_ != nullptr && output_ != nullptr && manager_ != nullptr;
-    }
-
-    // One capture, the whole output or a region in its logical pixels; true once it is copied.
-    bool Capture(std::optional<platform::ScreenRect> region) {
-        Frame frame;
-        frame.proxy =
-            region ? zwlr_screencopy_manager_v1_capture_output_region(
-                         manager_, 0, output_, region->x, region->y, region->width, region->height)
-                   : zwlr_screencopy_manager_v1_capture_output(manager_, 0, output_);
-        zwlr_screencopy_frame_v1_add_listener(frame.proxy, &kFrame, &frame);
-        while (!frame.described && !frame.failed && wl_display_dispatch(display_) >= 0) {
-        }
-        if (frame.failed || !frame.described) return false;
-        const std::size_t size = std::size_t{frame.stride} * frame.height;
-        // The buffer is kept while the size stays, as a capture loop would.
-        if (size != bufferSize_) {
-            FreeBuffer();
-            const int fd = memfd_create("bench-capture", MFD_CLOEXEC);
-            if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
-            data_ = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(size));
-            buffer_ =
-                wl_shm_pool_create_buffer(pool, 0, static_cast<std::int32_t>(frame.width),
-                                          static_cast<std::int32_t>(frame.height),
-                                          static_cast<std::int32_t>(frame.stride), frame.format);
-            wl_shm_pool_destroy(pool);
-            close(fd);
-            bufferSize_ = size;
-        }
-        zwlr_screencopy_frame_v1_copy(frame.proxy, buffer_);
-        while (!frame.ready && !frame.failed && wl_display_dispatch(display_) >= 0) {
-        }
-        zwlr_screencopy_frame_v1_destroy(frame.proxy);
-        return frame.ready;
-    }
-
-private:
-    struct Frame {
-        zwlr_screencopy_frame_v1* proxy = nullptr;
-        std::uint32_t format = 0, width = 0, height = 0, stride = 0;
-        bool described = false, ready = false, failed = false;
-    };
-    static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name,
-                         const char* interface, std::uint32_t version) {
-        auto* self = static_cast<BareScreencopy*>(data);
-        if (std::strcmp(interface, wl_shm_interface.name) == 0) {
-            self->shm_ =
-                static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-        } else if (std::strcmp(interface, wl_output_interface.name) == 0 && !self->output_) {
-            self->output_ =
-                static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1));
-        } else if (std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name) == 0) {
-            self->manager_ = static_cast<zwlr_screencopy_manager_v1*>(wl_registry_bind(
-                registry, name, &zwlr_screencopy_manager_v1_interface, std::min(version, 3u)));
-        }
-    }
-    static void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
-    static constexpr wl_registry_listener kRegistry = {OnGlobal, OnGlobalRemove};
-
-    static void OnBuffer(void* data, zwlr_screencopy_frame_v1* proxy, std::uint32_t format,
-                         std::uint32_t width, std::uint32_t height, std::uint32_t stride) {
-        auto* f = static_cast<Frame*>(data);
-        f->format = format, f->width = width, f->height = height, f->stride = stride;
-        if (zwlr_screencopy_frame_v1_get_version(proxy) < 3) f->described = true;
-    }
-    static void OnFlags(void*, zwlr_screencopy_frame_v1*, std::uint32_t) {}
-    static void OnReady(void* data, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
-                        std::uint32_t) {
-        static_cast<Frame*>(data)->ready = true;
-    }
-    static void OnFailed(void* data, zwlr_screencopy_frame_v1*) {
-        static_cast<Frame*>(data)->failed = true;
-    }
-    static void OnDamage(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
-                         std::uint32_t, std::uint32_t) {}
-    static void OnDmabuf(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
-                         std::uint32_t) {}
-    static void OnBufferDone(void* data, zwlr_screencopy_frame_v1*) {
-        static_cast<Frame*>(data)->described = true;
-    }
-    static constexpr zwlr_screencopy_frame_v1_listener kFrame = {
-        OnBuffer, OnFlags, OnReady, OnFailed, OnDamage, OnDmabuf, OnBufferDone};
-
-    void FreeBuffer() {
-        if (buffer_ != nullptr) wl_buffer_destroy(buffer_);
-        if (data_ != nullptr) munmap(data_, bufferSize_);
-        buffer_ = nullptr, data_ = nullptr, bufferSize_ = 0;
-    }
-
-    wl_display* display_ = nullptr;
-    wl_shm* shm_ = nullptr;
-    wl_output* output_ = nullptr;
-    zwlr_screencopy_manager_v1* manager_ = nullptr;
-    wl_buffer* buffer_ = nullptr;
-    void* data_ = nullptr;
-    std::size_t bufferSize_ = 0;
-};
-
 void BareCapture(benchmark::State& state, std::optional<platform::ScreenRect> region) {
     Module module;  // for the label
     if (!Usable(state, module)) return;
-    BareScreencopy bare;
-    if (!bare.Usable()) {
+    bench::BareWayland bare;  // the floor: bare screencopy on a connection of its own
+    if (!bare.CanCapture()) {
         state.SkipWithError("no screencopy");
         return;
     }
@@ -280,7 +159,8 @@ void BareCapture(benchmark::State& state, std::optional<platform::ScreenRect> re
         state.PauseTiming();
         std::this_thread::sleep_for(pause);
         state.ResumeTiming();
-        if (!bare.Capture(region)) {
+        if (!(region ? bare.Capture(region->x, region->y, region->width, region->height)
+                     : bare.CaptureWhole())) {
             state.SkipWithError("a capture failed");
             return;
         }

@@ -24,7 +24,6 @@
 //   wayland_pick_latency PROGRAM [MOVES [TRACE-FILE]]
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -35,7 +34,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -46,10 +44,9 @@
 #include <utility>
 #include <vector>
 
+#include "bare_wayland.h"
 #include "platform/x11/reply.h"
 #include "support/x_window_named.h"
-#include "wlr-screencopy-unstable-v1-client-protocol.h"
-#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 extern char** environ;
 
@@ -62,7 +59,6 @@ constexpr std::string_view kCaption = "Tintovo 3.0 by Quarnel";
 // Centres of the arrow's box (Picture1) and of the swatch (PicColorDis), in client pixels.
 constexpr int kArrowX = 28, kArrowY = 40;
 constexpr int kSwatchX = 28, kSwatchY = 112;
-constexpr std::uint32_t kLeftButton = 0x110;  // BTN_LEFT
 
 struct Target {
     std::uint32_t pixel;  // 0xRRGGBB, also the window's background
@@ -165,175 +161,22 @@ private:
     xcb_screen_t* screen_ = nullptr;
 };
 
-// Our Wayland connection: a virtual pointer, and screencopy of one pixel.
-class WaylandSide {
-public:
-    WaylandSide() {
-        display_ = wl_display_connect(nullptr);
-        if (display_ == nullptr) return;
-        wl_registry* registry = wl_display_get_registry(display_);
-        wl_registry_add_listener(registry, &kRegistry, this);
-        wl_display_roundtrip(display_);
-        wl_registry_destroy(registry);
-        if (pointerManager_ != nullptr && seat_ != nullptr) {
-            pointer_ =
-                zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_);
-        }
-        wl_display_roundtrip(display_);
-    }
-    ~WaylandSide() {
-        FreeBuffer();
-        if (display_ != nullptr) wl_display_disconnect(display_);
-    }
-    WaylandSide(const WaylandSide&) = delete;
-    WaylandSide& operator=(const WaylandSide&) = delete;
-
-    [[nodiscard]] bool Ok() const {
-        return pointer_ != nullptr && shm_ != nullptr && output_ != nullptr && copier_ != nullptr;
-    }
-
-    // Absolute motion in a layout of `width` x `height` logical pixels; returns once sent.
-    void Move(int x, int y, int width, int height) {
-        zwlr_virtual_pointer_v1_motion_absolute(
-            pointer_, EventTime(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y),
-            static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-        zwlr_virtual_pointer_v1_frame(pointer_);
-        wl_display_flush(display_);
-    }
-    void Button(bool pressed) {
-        zwlr_virtual_pointer_v1_button(
-            pointer_, EventTime(), kLeftButton,
-            pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
-        zwlr_virtual_pointer_v1_frame(pointer_);
-        wl_display_roundtrip(display_);
-    }
-
-    struct Pixel {
-        std::uint32_t rgb = 0;
-        std::int64_t presented = 0;  // CLOCK_MONOTONIC ns
-    };
-    // One capture of the logical pixel (x, y), in the next frame the output shows.
-    std::optional<Pixel> Capture(int x, int y) {
-        Frame frame;
-        frame.proxy =
-            zwlr_screencopy_manager_v1_capture_output_region(copier_, 0, output_, x, y, 1, 1);
-        zwlr_screencopy_frame_v1_add_listener(frame.proxy, &kFrame, &frame);
-        while (!frame.described && !frame.failed && wl_display_dispatch(display_) >= 0) {
-        }
-        if (frame.failed || !frame.described || !Buffer(frame)) {
-            zwlr_screencopy_frame_v1_destroy(frame.proxy);
-            return std::nullopt;
-        }
-        zwlr_screencopy_frame_v1_copy(frame.proxy, buffer_);
-        while (!frame.ready && !frame.failed && wl_display_dispatch(display_) >= 0) {
-        }
-        zwlr_screencopy_frame_v1_destroy(frame.proxy);
-        if (!frame.ready) return std::nullopt;
-        // 32-bit little-endian XRGB or ARGB, which is what wlroots offers over shm.
-        const auto* bytes = static_cast<const std::uint8_t*>(data_);
-        const std::uint32_t rgb =
-            std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[1]} << 8 | bytes[0];
-        return Pixel{rgb, frame.presented};
-    }
-
-private:
-    struct Frame {
-        zwlr_screencopy_frame_v1* proxy = nullptr;
-        std::uint32_t format = 0, width = 0, height = 0, stride = 0;
-        std::int64_t presented = 0;
-        bool described = false, ready = false, failed = false;
-    };
-
-    static std::uint32_t EventTime() { return static_cast<std::uint32_t>(Now() / 1'000'000); }
-
-    bool Buffer(const Frame& frame) {
-        if (frame.format != WL_SHM_FORMAT_XRGB8888 && frame.format != WL_SHM_FORMAT_ARGB8888) {
-            return false;
-        }
-        const std::size_t size = std::size_t{frame.stride} * frame.height;
-        if (size == bufferSize_ && frame.format == bufferFormat_) return true;
-        FreeBuffer();
-        const int fd = memfd_create("latency-capture", MFD_CLOEXEC);
-        if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
-        data_ = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(size));
-        buffer_ = wl_shm_pool_create_buffer(pool, 0, static_cast<std::int32_t>(frame.width),
-                                            static_cast<std::int32_t>(frame.height),
-                                            static_cast<std::int32_t>(frame.stride), frame.format);
-        wl_shm_pool_destroy(pool);
-        close(fd);
-        bufferSize_ = size;
-        bufferFormat_ = frame.format;
-        return data_ != MAP_FAILED;
-    }
-    void FreeBuffer() {
-        if (buffer_ != nullptr) wl_buffer_destroy(buffer_);
-        if (data_ != nullptr && data_ != MAP_FAILED) munmap(data_, bufferSize_);
-        buffer_ = nullptr, data_ = nullptr, bufferSize_ = 0;
-    }
-
-    static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name,
-                         const char* interface, std::uint32_t version) {
-        auto* self = static_cast<WaylandSide*>(data);
-        if (std::strcmp(interface, wl_shm_interface.name) == 0) {
-            self->shm_ =
-                static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-        } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->seat_) {
-            self->seat_ =
-                static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        } else if (std::strcmp(interface, wl_output_interface.name) == 0 && !self->output_) {
-            self->output_ =
-                static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1));
-        } else if (std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name) == 0) {
-            self->copier_ = static_cast<zwlr_screencopy_manager_v1*>(wl_registry_bind(
-                registry, name, &zwlr_screencopy_manager_v1_interface, std::min(version, 3u)));
-        } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
-            self->pointerManager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(
-                wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-        }
-    }
-    static void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
-    static constexpr wl_registry_listener kRegistry = {OnGlobal, OnGlobalRemove};
-
-    static void OnBuffer(void* data, zwlr_screencopy_frame_v1* proxy, std::uint32_t format,
-                         std::uint32_t width, std::uint32_t height, std::uint32_t stride) {
-        auto* f = static_cast<Frame*>(data);
-        f->format = format, f->width = width, f->height = height, f->stride = stride;
-        if (zwlr_screencopy_frame_v1_get_version(proxy) < 3) f->described = true;
-    }
-    static void OnFlags(void*, zwlr_screencopy_frame_v1*, std::uint32_t) {}
-    static void OnReady(void* data, zwlr_screencopy_frame_v1*, std::uint32_t secondsHigh,
-                        std::uint32_t secondsLow, std::uint32_t nanoseconds) {
-        auto* f = static_cast<Frame*>(data);
-        const std::uint64_t seconds = std::uint64_t{secondsHigh} << 32 | secondsLow;
-        f->presented = static_cast<std::int64_t>(seconds) * 1'000'000'000 + nanoseconds;
-        f->ready = true;
-    }
-    static void OnFailed(void* data, zwlr_screencopy_frame_v1*) {
-        static_cast<Frame*>(data)->failed = true;
-    }
-    static void OnDamage(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
-                         std::uint32_t, std::uint32_t) {}
-    static void OnDmabuf(void*, zwlr_screencopy_frame_v1*, std::uint32_t, std::uint32_t,
-                         std::uint32_t) {}
-    static void OnBufferDone(void* data, zwlr_screencopy_frame_v1*) {
-        static_cast<Frame*>(data)->described = true;
-    }
-    static constexpr zwlr_screencopy_frame_v1_listener kFrame = {
-        OnBuffer, OnFlags, OnReady, OnFailed, OnDamage, OnDmabuf, OnBufferDone};
-
-    wl_display* display_ = nullptr;
-    wl_shm* shm_ = nullptr;
-    wl_seat* seat_ = nullptr;
-    wl_output* output_ = nullptr;
-    zwlr_screencopy_manager_v1* copier_ = nullptr;
-    zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
-    zwlr_virtual_pointer_v1* pointer_ = nullptr;
-    wl_buffer* buffer_ = nullptr;
-    void* data_ = nullptr;
-    std::size_t bufferSize_ = 0;
-    std::uint32_t bufferFormat_ = 0;
+struct Pixel {
+    std::uint32_t rgb = 0;
+    std::int64_t presented = 0;  // CLOCK_MONOTONIC ns
 };
+// One capture of the logical pixel (x, y), in the next frame the output shows.
+std::optional<Pixel> CapturePixel(bench::BareWayland& wayland, int x, int y) {
+    const auto copied = wayland.Capture(x, y, 1, 1);
+    // 32-bit little-endian XRGB or ARGB, which is what wlroots offers over shm.
+    if (!copied ||
+        (copied->format != WL_SHM_FORMAT_XRGB8888 && copied->format != WL_SHM_FORMAT_ARGB8888)) {
+        return std::nullopt;
+    }
+    const std::uint8_t* bytes = copied->bytes;
+    return Pixel{std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[1]} << 8 | bytes[0],
+                 copied->presented};
+}
 
 // The program under test, ended by its own PID however we leave.
 class Child {
@@ -360,11 +203,11 @@ private:
 // Captures the pixel frame after frame, from just after `start`, until it shows
 // `wanted`; the milliseconds from `start` to that frame's presentation. Each
 // frame's presentation goes into `frames` where given.
-std::optional<double> UntilShown(WaylandSide& wayland, int x, int y, std::uint32_t wanted,
+std::optional<double> UntilShown(bench::BareWayland& wayland, int x, int y, std::uint32_t wanted,
                                  std::int64_t start, std::vector<std::int64_t>* frames = nullptr) {
     const std::int64_t deadline = start + 2'000'000'000;
     while (Now() < deadline) {
-        const auto pixel = wayland.Capture(x, y);
+        const auto pixel = CapturePixel(wayland, x, y);
         if (!pixel) return std::nullopt;
         if (frames != nullptr) frames->push_back(pixel->presented);
         if (pixel->rgb == wanted) {
@@ -430,15 +273,16 @@ int main(int argc, char* argv[]) {
 
     XSide x;
     if (!x.Ok()) return Fail("cannot open the X display (run inside run-with-sway)");
-    WaylandSide wayland;
-    if (!wayland.Ok()) return Fail("the compositor offers no virtual pointer or screencopy");
+    bench::BareWayland wayland;
+    if (!wayland.CanCapture() || !wayland.CanPoint())
+        return Fail("the compositor offers no virtual pointer or screencopy");
     const int width = x.Width(), height = x.Height();
     const xcb_window_t floorWindow = x.ColourWindow(kFloor);
     for (const Target& target : kTargets) x.ColourWindow(target);
     for (const Target& target : kTargets) {
         if (!WaitFor(
                 [&] {
-                    const auto shown = wayland.Capture(target.x + 50, target.y + 50);
+                    const auto shown = CapturePixel(wayland, target.x + 50, target.y + 50);
                     return shown && shown->rgb == target.pixel;
                 },
                 5s))
@@ -488,7 +332,8 @@ int main(int argc, char* argv[]) {
                     (void)std::system(placeIt.c_str());
                     return false;
                 }
-                const auto shown = wayland.Capture(kProgramX + kSwatchX, kProgramY + kSwatchY);
+                const auto shown =
+                    CapturePixel(wayland, kProgramX + kSwatchX, kProgramY + kSwatchY);
                 return shown && shown->rgb == 0xEFEFEF;
             },
             10s) ||
