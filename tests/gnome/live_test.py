@@ -12,12 +12,12 @@ portal as without it, and the Shell's picker takes the second click. The session
 the eye are picking_test.py's. Every case starts a fresh program and runs once; the cases that
 disable the extension come last. Exits 0 when every case passed.
 """
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source folders
 import dbus  # noqa: E402
 import picking_test as gnome  # noqa: E402
+import desktop_test  # noqa: E402  (on the path picking_test puts it)
 from picking_test import (DESKTOP, NATIVE, SWATCH, X11, check_picked, drop_at,  # noqa: E402
                           start_drag, wait_for)
 
@@ -87,16 +87,7 @@ RADIUS = 5  # the magnifier shows the 11 x 11 pixels around the one picked
 
 def magnifier_place():
     """The magnifier window's rectangle on X's root, or None while it is not shown."""
-    info = subprocess.run(["xwininfo", "-name", "Tintovo magnifier"], capture_output=True,
-                          text=True)
-    if info.returncode != 0:
-        return None
-    fields = dict(line.strip().split(": ", 1) for line in info.stdout.splitlines()
-                  if ": " in line)
-    if fields.get("Map State") != "IsViewable":
-        return None
-    return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                          "Width", "Height"))
+    return desktop_test.x_window_place("-name", desktop_test.MAGNIFIER)
 
 
 def magnifier_cells(session, place):

@@ -207,14 +207,10 @@ def expected_area(point):
 def magnifier_cells():
     """The colours at the centres of the magnifier's 11 x 11 cells, or None while it is not
     shown. The cells fill a square inside a black frame at the window's top."""
-    info = subprocess.run(["xwininfo", "-name", "Tintovo magnifier"], capture_output=True,
-                          text=True)
-    fields = dict(line.strip().split(": ", 1) for line in info.stdout.splitlines()
-                  if ": " in line)
-    if info.returncode != 0 or fields.get("Map State") != "IsViewable":
+    place = desktop_test.x_window_place("-name", desktop_test.MAGNIFIER)
+    if place is None:
         return None
-    x, y, width = (int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                             "Width"))
+    x, y, width, _ = place
     shown = area(x, y, width, width)
     # Its side is 11 cells and a frame either side, the frame an eighth of a cell (the
     # desktop here is as black as the frame, so the frame cannot be told by its colour).

@@ -31,7 +31,6 @@ Processes -- ``stop_process(process)`` ends a helper process that the test start
 """
 import json
 import os
-import re
 import subprocess
 import sys
 import time
@@ -222,6 +221,23 @@ def stop_process(process: subprocess.Popen, timeout: float = 5.0) -> None:
         process.wait()
 
 
+def x_window_place(*which: str) -> Optional[Tuple[int, int, int, int]]:
+    """An X window's rectangle on X's root, (x, y, width, height), or None while it is not
+    shown; `which` names it for xwininfo: "-id", ID or "-name", NAME."""
+    info = subprocess.run(["xwininfo", *which], capture_output=True, text=True)
+    if info.returncode != 0:
+        return None
+    fields = dict(line.strip().split(": ", 1) for line in info.stdout.splitlines()
+                  if ": " in line)
+    if fields.get("Map State") != "IsViewable":
+        return None
+    return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                          "Width", "Height"))
+
+
+MAGNIFIER = "Tintovo magnifier"  # the magnifier window's title
+
+
 class PlacedProgram:
     """The real program in a window that the desktop places itself, found through X once
     `drawn(origin)` says the screen shows its first frame with the window's client area
@@ -242,13 +258,10 @@ class PlacedProgram:
         windows = self.windows()
         if len(windows) != 1:
             return None
-        info = subprocess.run(["xwininfo", "-id", windows[0]], capture_output=True,
-                              text=True).stdout
-        x = re.search(r"Absolute upper-left X:\s*(-?\d+)", info)
-        y = re.search(r"Absolute upper-left Y:\s*(-?\d+)", info)
-        if not (x and y):
+        place = x_window_place("-id", windows[0])
+        if place is None:
             return None
-        origin = (int(x.group(1)), int(y.group(1)))
+        origin = place[:2]
         return origin if self._shows_first_frame(origin) else None
 
     def windows(self):

@@ -16,6 +16,7 @@ import subprocess
 import sys
 
 import sway_desktop as desk
+import desktop_test  # on the path that sway_desktop puts it
 from sway_desktop import DESKTOP, HELD_FIRST, NATIVE, SWATCH, X11, Frame, wait_for, x_pointer
 
 SCALE = desk.SCALE
@@ -37,16 +38,7 @@ def expected_area(reference, point):
 
 def magnifier_place():
     """The magnifier window's logical rectangle (X's), or None while it is not shown."""
-    info = subprocess.run(["xwininfo", "-name", "Tintovo magnifier"], capture_output=True,
-                          text=True)
-    if info.returncode != 0:
-        return None
-    fields = dict(line.strip().split(": ", 1) for line in info.stdout.splitlines()
-                  if ": " in line)
-    if fields.get("Map State") != "IsViewable":
-        return None
-    return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                          "Width", "Height"))
+    return desktop_test.x_window_place("-name", desktop_test.MAGNIFIER)
 
 
 def magnifier_cells(frame, place):
