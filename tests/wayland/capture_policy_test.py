@@ -278,6 +278,25 @@ def cover_ours(kind, point):
     return back
 
 
+def drag_onto_ours(pointer, program, point, shown, straight=False):
+    """Presses on the arrow and brings it onto `point` of our own window (`straight`:
+    in one motion, else as a hand does) until the swatch shows our pixel there, which
+    must not be `shown`; returns that pixel."""
+    press_on_the_arrow(pointer, program)
+    if straight:
+        pointer.jump(point)
+    else:
+        pointer.approach(point)
+    wait_for("X to see the pointer on the box", lambda: desk.x_pointer() == point,
+             describe=lambda: f"X has it at {desk.x_pointer()}")
+    # Left of the arrow's tip, where its cursor does not reach.
+    ours = desk.pixel(point[0] - 10, point[1])
+    assert ours != shown, f"our window already shows {shown}"
+    wait_for(f"the swatch to show our {ours}", lambda: program.pixel(SWATCH) == ours,
+             describe=lambda: f"it shows {program.pixel(SWATCH)}")
+    return ours
+
+
 def pick_the_desktop(pointer, program):
     """A pick of the desktop's own colour, so that the next drop changes the newest held
     colour whatever it picks."""
@@ -342,20 +361,9 @@ def window_over_ours_then(kind, then):
         shown = COVER[kind]
         previous = program.pixel(HELD_FIRST)
         at_once = then == "back, dropped at once"
-        press_on_the_arrow(pointer, program)
-        if at_once:
-            # Straight there before the press's first frame: no frame shows the hidden
-            # pixel free of the cursor, so a frame in doubt is all there is of it.
-            pointer.jump(point)
-        else:
-            pointer.approach(point)
-        wait_for("X to see the pointer on the box", lambda: desk.x_pointer() == point,
-                 describe=lambda: f"X has it at {desk.x_pointer()}")
-        # Left of the arrow's tip, where its cursor does not reach.
-        ours = desk.pixel(point[0] - 10, point[1])
-        assert ours != shown, f"our window already shows {shown}"
-        wait_for(f"the swatch to show our {ours}", lambda: program.pixel(SWATCH) == ours,
-                 describe=lambda: f"it shows {program.pixel(SWATCH)}")
+        # Straight there before the press's first frame when at once: no frame shows the
+        # hidden pixel free of the cursor, so a frame in doubt is all there is of it.
+        ours = drag_onto_ours(pointer, program, point, shown, straight=at_once)
         put_away = cover_ours(kind, point)
         try:
             wait_for(f"the {kind} window over ours",
@@ -412,15 +420,7 @@ def window_over_ours_then_drop(kind):
         for drop in range(2 * QUICK_DROPS):
             covered = drop % 2 == 0
             pick_the_desktop(pointer, program)
-            press_on_the_arrow(pointer, program)
-            pointer.approach(point)
-            wait_for("X to see the pointer on the box", lambda: desk.x_pointer() == point,
-                     describe=lambda: f"X has it at {desk.x_pointer()}")
-            # Left of the arrow's tip, where its cursor does not reach.
-            ours = desk.pixel(point[0] - 10, point[1])
-            assert ours != shown, f"our window already shows {shown}"
-            wait_for(f"the swatch to show our {ours}", lambda: program.pixel(SWATCH) == ours,
-                     describe=lambda: f"it shows {program.pixel(SWATCH)}")
+            ours = drag_onto_ours(pointer, program, point, shown)
             put_away = lambda: None  # noqa: E731
             with stopped(program):
                 if covered:
